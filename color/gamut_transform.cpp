@@ -368,7 +368,7 @@ void GamutTransform::CompressDefault(double& J, double& a, double& b) const {
   const double h = std::atan2(b, a);
   double sh, ch;
   HueSinCos(a, b, C, h, sh, ch);
-  CompressDefaultAt(J, a, b, C, h, sh, ch);
+  CompressDefaultAt(J, a, b, C, h, sh, ch, false);
 }
 
 void GamutTransform::CompressKClip(double& J, double& a, double& b) const {
@@ -377,11 +377,27 @@ void GamutTransform::CompressKClip(double& J, double& a, double& b) const {
   const double h = std::atan2(b, a);
   double sh, ch;
   HueSinCos(a, b, C, h, sh, ch);
-  CompressKClipAt(J, a, b, C, h, sh, ch);
+  CompressKClipAt(J, a, b, C, h, sh, ch, false);
+}
+
+double GamutTransform::SourceDistance(bool refreshed, const THuePlane& plane, double C, double J,
+                                      double focalJ) const {
+  const TGamutGrid& grid = boundary_.MappedSourceGamut;
+  const double blackJ = boundary_.MappedSourceBlackJ;
+  return refreshed ? sourceBounds_.DistanceAsRefreshed(grid, plane, C, J, focalJ, blackJ)
+                   : sourceBounds_.Distance(grid, plane, C, J, focalJ, blackJ);
+}
+
+double GamutTransform::PrinterDistance(bool refreshed, const THuePlane& plane, double C, double J,
+                                       double focalJ) const {
+  const TGamutGrid& grid = boundary_.PrinterGamut;
+  const double blackJ = boundary_.PrinterBlackJ;
+  return refreshed ? printerBounds_.DistanceAsRefreshed(grid, plane, C, J, focalJ, blackJ)
+                   : printerBounds_.Distance(grid, plane, C, J, focalJ, blackJ);
 }
 
 void GamutTransform::CompressDefaultAt(double& J, double& a, double& b, double C, double h,
-                                       double sh, double ch) const {
+                                       double sh, double ch, bool refreshed) const {
   const TGmaRecord& g = CurrentGma;
   const HueWeights w = WeightsAt(g, h);
   const double h2 = h + kHueShiftUnit * w(g, kHueShift);
@@ -397,10 +413,8 @@ void GamutTransform::CompressDefaultAt(double& J, double& a, double& b, double C
   double d = Hypot(J - F, C);
   // The ray's angle theta = atan2(J - F, C), as its sine and cosine.
   const double sinT = d > 0 ? (J - F) / d : 0.0, cosT = d > 0 ? C / d : 1.0;
-  const double dS = BoundaryDistanceOnRay(boundary_.MappedSourceGamut, MakeHuePlane(h, sh, ch), C,
-                                          J, F, boundary_.MappedSourceBlackJ);
-  const double dD = BoundaryDistanceOnRay(boundary_.PrinterGamut, MakeHuePlane(h2, sh2, ch2), C, J,
-                                          F, boundary_.PrinterBlackJ);
+  const double dS = SourceDistance(refreshed, MakeHuePlane(h, sh, ch), C, J, F);
+  const double dD = PrinterDistance(refreshed, MakeHuePlane(h2, sh2, ch2), C, J, F);
   const double S = std::max({d, dS, 1.0});
   const double D = std::max(1.0, dD);
   d = KneeCompress(d, S, D, 0.0, g.Clipping);
@@ -412,7 +426,7 @@ void GamutTransform::CompressDefaultAt(double& J, double& a, double& b, double C
 }
 
 void GamutTransform::CompressKClipAt(double& J, double& a, double& b, double C, double h, double sh,
-                                     double ch) const {
+                                     double ch, bool refreshed) const {
   if (C < 1) return;
   const TGmaRecord& g = CurrentGma;
   const HueWeights w = WeightsAt(g, h);
@@ -433,7 +447,7 @@ void GamutTransform::CompressKClipAt(double& J, double& a, double& b, double C, 
     // Between the two lines: plain clipping toward the K-point lightness.
     F = Jk;
     d = Hypot(J - F, C);
-    const double dD = BoundaryDistanceOnRay(boundary_.PrinterGamut, destPlane, C, J, F, B);
+    const double dD = PrinterDistance(refreshed, destPlane, C, J, F);
     if (dD > 0) d = std::min(d, dD);
   } else {
     double X;  // protected distance from the focal point
@@ -461,9 +475,8 @@ void GamutTransform::CompressKClipAt(double& J, double& a, double& b, double C, 
       X = Hypot(Ck, Jk - F);
     }
     d = Hypot(J - F, C);
-    const double dS = BoundaryDistanceOnRay(boundary_.MappedSourceGamut, MakeHuePlane(h, sh, ch), C,
-                                            J, F, boundary_.MappedSourceBlackJ);
-    const double dD = BoundaryDistanceOnRay(boundary_.PrinterGamut, destPlane, C, J, F, B);
+    const double dS = SourceDistance(refreshed, MakeHuePlane(h, sh, ch), C, J, F);
+    const double dD = PrinterDistance(refreshed, destPlane, C, J, F);
     const double S = std::max({d, dS, 1.0});
     const double D = std::max(1.0, dD);
     d = D < X ? D : KneeCompress(d, S, D, X, g.Clipping);
@@ -478,6 +491,16 @@ void GamutTransform::CompressKClipAt(double& J, double& a, double& b, double C, 
 }
 
 void GamutTransform::MapColour(double& J, double& a, double& b) const {
+  MapOne(J, a, b, false);
+}
+
+void GamutTransform::MapColours(std::span<TVector3> colours) const {
+  sourceBounds_.Refresh(boundary_.MappedSourceGamut);
+  printerBounds_.Refresh(boundary_.PrinterGamut);
+  for (TVector3& c : colours) MapOne(c[0], c[1], c[2], true);
+}
+
+void GamutTransform::MapOne(double& J, double& a, double& b, bool refreshed) const {
   const double C0 = Hypot(a, b);
   double h = std::atan2(b, a);
   double sh, ch;
@@ -494,9 +517,9 @@ void GamutTransform::MapColour(double& J, double& a, double& b) const {
   a = C * ch;
   b = C * sh;
   if (CurrentGma.Method == kGmaMethodKClip) {
-    CompressKClipAt(J, a, b, C, h, sh, ch);
+    CompressKClipAt(J, a, b, C, h, sh, ch, refreshed);
   } else {
-    CompressDefaultAt(J, a, b, C, h, sh, ch);
+    CompressDefaultAt(J, a, b, C, h, sh, ch, refreshed);
   }
 }
 

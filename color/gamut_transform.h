@@ -11,10 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "color/ciecam97.h"
+#include "color/usegment.h"
 #include "platform/core/pstring.h"
 
 namespace zezivo {
@@ -148,6 +151,9 @@ class GamutTransform {
   void CompressKClip(double& J, double& a, double& b) const;
   // The complete transform: PreMap, then the compression of CurrentGma's method.
   void MapColour(double& J, double& a, double& b) const;
+  // MapColour of many colours (J, a, b each), every one bit for bit as MapColour maps it; the
+  // grids are looked at once for the run instead of once per colour.
+  void MapColours(std::span<TVector3> colours) const;
   // Refreshes MappedSourceGamut and MappedSourceBlackJ for CurrentGma.
   void PrepareMapping();
   // PrepareMapping, then the hook that remaps the preview colour list (when one is set).
@@ -156,14 +162,24 @@ class GamutTransform {
 
  private:
   // The compressions for a colour whose chroma C, hue h and its sine and cosine are known.
-  void CompressDefaultAt(double& J, double& a, double& b, double C, double h, double sh,
-                         double ch) const;
-  void CompressKClipAt(double& J, double& a, double& b, double C, double h, double sh,
-                       double ch) const;
+  // With `refreshed`, the walks use the grids' bounds as MapColours refreshed them.
+  void CompressDefaultAt(double& J, double& a, double& b, double C, double h, double sh, double ch,
+                         bool refreshed) const;
+  void CompressKClipAt(double& J, double& a, double& b, double C, double h, double sh, double ch,
+                       bool refreshed) const;
+  void MapOne(double& J, double& a, double& b, bool refreshed) const;
+  // Distance to the boundary of the mapped source gamut and of the printer gamut.
+  double SourceDistance(bool refreshed, const THuePlane& plane, double C, double J,
+                        double focalJ) const;
+  double PrinterDistance(bool refreshed, const THuePlane& plane, double C, double J,
+                         double focalJ) const;
 
   GamutBoundary& boundary_;
   ColourConversions* conversions_;
   std::function<void()> activateHook_;
+  // What the ray walks learnt about the two grids the mapping measures; the transform is used
+  // by one thread at a time.
+  mutable TGamutRayBounds sourceBounds_, printerBounds_;
 };
 
 }  // namespace zezivo

@@ -275,6 +275,23 @@ void TProfileNodeInks::FillRgbGrid(Grid& grid) const {
       }
 }
 
+void TProfileNodeInks::GridSliceAmounts(bool lab, int i,
+                                        std::span<TInkAmounts, kLutSliceSize> out) {
+  if (!table_.Valid()) {
+    std::fill(out.begin(), out.end(), TInkAmounts{});
+    return;
+  }
+  if (!grid_ || grid_->lab != lab) {
+    TNodeInkSource::GridSliceAmounts(lab, i, out);
+    return;
+  }
+  const auto first = grid_->jab.begin() + std::ptrdiff_t(std::size_t(i) * kLutSliceSize);
+  slice_.assign(first, first + std::ptrdiff_t(kLutSliceSize));
+  if (!gamut_.CurrentGma.Disabled) gamut_.MapColours(slice_);
+  for (std::size_t n = 0; n < kLutSliceSize; ++n)
+    out[n] = table_.TableLookup(slice_[n][0], slice_[n][1], slice_[n][2]);
+}
+
 TInkAmounts TProfileNodeInks::GridNodeAmounts(bool lab, int i, int j, int k) const {
   if (!table_.Valid()) return {};
   if (!grid_ || grid_->lab != lab) return TNodeInkSource::GridNodeAmounts(lab, i, j, k);

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ class TProfileNodeInks : public TNodeInkSource {
   void BeginNodes(bool lab) override;
   // The node inks from the colours of the last BeginNodes.
   TInkAmounts GridNodeAmounts(bool lab, int i, int j, int k) const override;
+  // The same for a whole slice: its colours mapped in one run, then looked up.
+  void GridSliceAmounts(bool lab, int i, std::span<TInkAmounts, kLutSliceSize> out) override;
 
   // J, a, b of a node colour before the gamut mapping: display R, G, B 0..255, or CIELAB
   // L 0..100, a and b -128..128.
@@ -114,6 +117,7 @@ class TProfileNodeInks : public TNodeInkSource {
   // The J, a, b of the grid's node colours; they depend only on the viewing set-up, so a
   // later job with the same set-up reuses them.
   std::unique_ptr<Grid> grid_;
+  std::vector<TVector3> slice_;  // the colours of the slice being worked out
 };
 
 }  // namespace zezivo

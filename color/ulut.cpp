@@ -175,15 +175,17 @@ void Ulut::BuildNodes(const TLutJob& job, bool noProfile, TLutBuildObserver* obs
   TNodeInkSource* source = noProfile && !lab ? nullptr : job.Profile;
   TProgressScope progress(observer);
   if (source) source->BeginNodes(lab);
+  std::vector<TInks> slice(source ? kLutSliceSize : 0);
   for (int i = 0; i < kLutNodes; ++i) {
     if (observer) observer->Progress(i * 100 / 64);
+    if (source) source->GridSliceAmounts(lab, i, std::span<TInks, kLutSliceSize>(slice));
     for (int j = 0; j < kLutNodes; ++j) {
       for (int k = 0; k < kLutNodes; ++k) {
         if (!lab && noProfile) {
           const std::array<int, 3> v = LutNodeColour(false, i, j, k);
           UncalibratedSeparation(i, j, k, v[0], v[1], v[2]);
         } else {
-          WriteNodeInks(i, j, k, source ? source->GridNodeAmounts(lab, i, j, k) : TInks{});
+          WriteNodeInks(i, j, k, source ? slice[std::size_t(j * kLutNodes + k)] : TInks{});
         }
       }
     }

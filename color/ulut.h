@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,8 @@
 namespace zezivo {
 
 inline constexpr int kLutNodes = 65;
-inline constexpr int kLutTableSize = kLutNodes * kLutNodes * kLutNodes;  // 274 625 bytes
+inline constexpr int kLutTableSize = kLutNodes * kLutNodes * kLutNodes;           // 274 625 bytes
+inline constexpr std::size_t kLutSliceSize = std::size_t(kLutNodes) * kLutNodes;  // nodes of one i
 inline constexpr int kLutMaxChannels = 8;
 // The tables are cached only while the temporary folder's drive keeps more than this free.
 inline constexpr int64_t kLutCacheMinFreeSpace = 524288000;
@@ -61,6 +63,14 @@ class TNodeInkSource {
   virtual std::array<uint8_t, 6> GridNodeAmounts(bool lab, int i, int j, int k) const {
     const std::array<int, 3> v = LutNodeColour(lab, i, j, k);
     return NodeAmounts(lab, v[0], v[1], v[2]);
+  }
+  // GridNodeAmounts of the 65 x 65 nodes (i, j, k), node (j, k) at j * 65 + k; a source may
+  // work the slice out at once, with the same results.
+  virtual void GridSliceAmounts(bool lab, int i,
+                                std::span<std::array<uint8_t, 6>, kLutSliceSize> out) {
+    for (int j = 0; j < kLutNodes; ++j)
+      for (int k = 0; k < kLutNodes; ++k)
+        out[std::size_t(j * kLutNodes + k)] = GridNodeAmounts(lab, i, j, k);
   }
 };
 

@@ -371,11 +371,8 @@ PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
 // Where the boundary point of each band of a hue's sector can lie, whatever the hue inside the
 // sector: the point is one of the three segments of its band or lies between two of them, so
 // its chroma and lightness stay within their hull. A ray walk uses the boxes to leave out the
-// bands that lie clearly to one side of the ray; the boxes depend only on the three columns,
-// which are kept alongside to tell when the grid has changed.
+// bands that lie clearly to one side of the ray.
 struct SectorBoxes {
-  const TGamutGrid* grid = nullptr;
-  TGamutSegment columns[3][kGamutSteps];
   double cMin[kGamutSteps], cMax[kGamutSteps], jMin[kGamutSteps], jMax[kGamutSteps];
   double slack[kGamutSteps];  // the part of the rounding allowance that grows with the box
 };
@@ -389,9 +386,9 @@ double OriginToSegment(double pa, double pb, double qa, double qb) {
   return Hypot2(pa + u * da, pb + u * db);
 }
 
-void BuildBoxes(SectorBoxes& boxes) {
+void BuildBoxes(const PlaneColumns& cols, SectorBoxes& boxes) {
   for (int t = 0; t < kGamutSteps; ++t) {
-    const TGamutSegment* g[3] = {&boxes.columns[0][t], &boxes.columns[1][t], &boxes.columns[2][t]};
+    const TGamutSegment* g[3] = {&cols.P[t], &cols.S[t], &cols.N[t]};
     double cMax = 0.0, jMin = g[0]->J, jMax = g[0]->J;
     double cross[3];
     double edge = 1e300;
@@ -414,53 +411,12 @@ void BuildBoxes(SectorBoxes& boxes) {
   }
 }
 
-// The boxes of the sector of a plane, per thread (the walks run on several threads at once),
-// rebuilt when the three columns are no longer what they were built from.
-const SectorBoxes& BoxesFor(const TGamutGrid& grid, const PlaneColumns& cols, int sector) {
-  constexpr int kWays = 4;
-  struct Cache {
-    SectorBoxes entries[kGamutSteps][kWays];
-    int next[kGamutSteps] = {};
-  };
-  thread_local std::unique_ptr<Cache> cache;
-  if (!cache) cache = std::make_unique<Cache>();
-  const TGamutSegment* src[3] = {cols.P, cols.S, cols.N};
-  constexpr std::size_t kColumnBytes = sizeof(TGamutSegment) * kGamutSteps;
-  SectorBoxes* ways = cache->entries[sector];
-  for (int w = 0; w < kWays; ++w) {
-    SectorBoxes& e = ways[w];
-    if (e.grid != &grid) continue;
-    // Inside the ring the three columns follow one another in the grid.
-    const bool same = src[1] == src[0] + kGamutSteps && src[2] == src[1] + kGamutSteps
-                          ? std::memcmp(e.columns[0], src[0], 3 * kColumnBytes) == 0
-                          : std::memcmp(e.columns[0], src[0], kColumnBytes) == 0 &&
-                                std::memcmp(e.columns[1], src[1], kColumnBytes) == 0 &&
-                                std::memcmp(e.columns[2], src[2], kColumnBytes) == 0;
-    if (same) return e;
-  }
-  SectorBoxes& e = ways[cache->next[sector]];
-  cache->next[sector] = (cache->next[sector] + 1) % kWays;
-  e.grid = &grid;
-  for (int k = 0; k < 3; ++k) std::memcpy(e.columns[k], src[k], kColumnBytes);
-  BuildBoxes(e);
-  return e;
-}
-
-}  // namespace
-
-TJab BoundaryPointAtRow(int t, const TGamutGrid& grid, double hue) {
-  const THuePlane plane = MakeHuePlane(hue);
-  return PointAtRow(ColumnsOf(grid, plane), t, plane);
-}
-
-double BoundaryDistanceOnRay(const TGamutGrid& grid, double hue, double elevation, double radius,
-                             double focalJ, double blackJ) {
-  return BoundaryDistanceOnRay(grid, MakeHuePlane(hue), radius * std::cos(elevation),
-                               kCentreJ + radius * std::sin(elevation), focalJ, blackJ);
-}
-
-double BoundaryDistanceOnRay(const TGamutGrid& grid, const THuePlane& plane, double C, double J,
-                             double focalJ, double blackJ) {
+// The walk along the polyline from white through the bands 20..0 to black: the farthest point
+// where it meets the ray from the focal point through (C, J). Without boxes every band's point
+// is worked out; with them, only those of the edges that can meet the ray, with the same
+// arithmetic, so the answer is the same.
+double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBoxes* boxes, double C,
+               double J, double focalJ, double blackJ) {
   if (C <= 1.5) {
     if (J - focalJ < -0.15) return std::fabs(blackJ - focalJ);
     if (J - focalJ <= 0.15) return 0.0;
@@ -470,42 +426,42 @@ double BoundaryDistanceOnRay(const TGamutGrid& grid, const THuePlane& plane, dou
   const double slope = (J - focalJ) / C;
   const double cp = 1.0 / std::sqrt(1.0 + slope * slope), sp = slope * cp;
 
-  // The polyline from white through the bands 20..0 to black, in ray coordinates relative to
-  // the focal point: along the ray and across it. Only an edge whose ends are not both clearly
-  // on one side of the ray (by more than the 0.1 that counts as "on the ray") can give a
-  // crossing, so a band's point is worked out only when its box straddles the ray or a
-  // neighbour lies on the other side.
+  // The polyline in ray coordinates relative to the focal point: along the ray and across it.
+  // Only an edge whose ends are not both clearly on one side of the ray (by more than the 0.1
+  // that counts as "on the ray") can give a crossing, so a band's point is worked out only when
+  // its box straddles the ray or a neighbour lies on the other side.
   constexpr int kVertices = kGamutSteps + 2;
-  const PlaneColumns cols = ColumnsOf(grid, plane);
-  const SectorBoxes& boxes = BoxesFor(grid, cols, plane.sector);
   double along[kVertices], across[kVertices];
   const auto place = [&](int i, double chroma, double lightness) {
     along[i] = chroma * cp + (lightness - focalJ) * sp;
     across[i] = -chroma * sp + (lightness - focalJ) * cp;
   };
-  // Bit i of left / right: vertex i lies clearly to the left / right of the ray.
   place(0, 0.0, 100.0);
   place(kVertices - 1, 0.0, blackJ);
-  uint32_t left = (across[0] >= 0.1 ? 1u : 0u) | (across[kVertices - 1] >= 0.1 ? 1u : 0u)
-                                                     << (kVertices - 1);
-  uint32_t right = (across[0] <= -0.1 ? 1u : 0u) | (across[kVertices - 1] <= -0.1 ? 1u : 0u)
-                                                       << (kVertices - 1);
-  // Far more than the rounding of the exact walk, which stays near 1e-13 of the magnitudes.
-  const double outside = 0.1 + 1e-3 + 2e-9 * std::fabs(focalJ);
-  const double* cLo = sp >= 0 ? boxes.cMax : boxes.cMin;  // the chroma that gives the least
-  const double* cHi = sp >= 0 ? boxes.cMin : boxes.cMax;  // across, and the greatest
-  for (int i = 1; i < kVertices - 1; ++i) {
-    const int t = kGamutLast + 1 - i;
-    const double lo = -cLo[t] * sp + (boxes.jMin[t] - focalJ) * cp;
-    const double hi = -cHi[t] * sp + (boxes.jMax[t] - focalJ) * cp;
-    const double m = outside + boxes.slack[t];
-    left |= static_cast<uint32_t>(lo > m) << i;
-    right |= static_cast<uint32_t>(hi < -m) << i;
-  }
   // Edge i runs from vertex i to i + 1; it is kept unless both ends lie clearly on one side.
   constexpr uint32_t kEdgeBits = (1u << (kVertices - 1)) - 1;
   constexpr uint32_t kBandBits = kEdgeBits & ~1u;  // vertices 1..21
-  const uint32_t edges = ~((left & (left >> 1)) | (right & (right >> 1))) & kEdgeBits;
+  uint32_t edges = kEdgeBits;
+  if (boxes != nullptr) {
+    // Bit i of left / right: vertex i lies clearly to the left / right of the ray.
+    uint32_t left = (across[0] >= 0.1 ? 1u : 0u) | (across[kVertices - 1] >= 0.1 ? 1u : 0u)
+                                                       << (kVertices - 1);
+    uint32_t right = (across[0] <= -0.1 ? 1u : 0u) | (across[kVertices - 1] <= -0.1 ? 1u : 0u)
+                                                         << (kVertices - 1);
+    // Far more than the rounding of the exact walk, which stays near 1e-13 of the magnitudes.
+    const double outside = 0.1 + 1e-3 + 2e-9 * std::fabs(focalJ);
+    const double* cLo = sp >= 0 ? boxes->cMax : boxes->cMin;  // the chroma that gives the least
+    const double* cHi = sp >= 0 ? boxes->cMin : boxes->cMax;  // across, and the greatest
+    for (int i = 1; i < kVertices - 1; ++i) {
+      const int t = kGamutLast + 1 - i;
+      const double lo = -cLo[t] * sp + (boxes->jMin[t] - focalJ) * cp;
+      const double hi = -cHi[t] * sp + (boxes->jMax[t] - focalJ) * cp;
+      const double m = outside + boxes->slack[t];
+      left |= static_cast<uint32_t>(lo > m) << i;
+      right |= static_cast<uint32_t>(hi < -m) << i;
+    }
+    edges = ~((left & (left >> 1)) | (right & (right >> 1))) & kEdgeBits;
+  }
   for (uint32_t points = (edges | (edges << 1)) & kBandBits; points != 0; points &= points - 1) {
     const int i = std::countr_zero(points);
     const TJab b = PointAtRow(cols, kGamutLast + 1 - i, plane);
@@ -530,6 +486,74 @@ double BoundaryDistanceOnRay(const TGamutGrid& grid, const THuePlane& plane, dou
     best = std::max(best, candidate);
   }
   return best;
+}
+
+}  // namespace
+
+TJab BoundaryPointAtRow(int t, const TGamutGrid& grid, double hue) {
+  const THuePlane plane = MakeHuePlane(hue);
+  return PointAtRow(ColumnsOf(grid, plane), t, plane);
+}
+
+double BoundaryDistanceOnRay(const TGamutGrid& grid, double hue, double elevation, double radius,
+                             double focalJ, double blackJ) {
+  return BoundaryDistanceOnRay(grid, MakeHuePlane(hue), radius * std::cos(elevation),
+                               kCentreJ + radius * std::sin(elevation), focalJ, blackJ);
+}
+
+double BoundaryDistanceOnRay(const TGamutGrid& grid, const THuePlane& plane, double C, double J,
+                             double focalJ, double blackJ) {
+  return WalkRay(ColumnsOf(grid, plane), plane, nullptr, C, J, focalJ, blackJ);
+}
+
+// ---- TGamutRayBounds ------------------------------------------------------------------------
+
+struct TGamutRayBounds::Sector {
+  bool known = false;
+  TGamutSegment columns[3][kGamutSteps];  // before, of and after the sector, as last seen
+  SectorBoxes boxes;
+};
+
+TGamutRayBounds::TGamutRayBounds() : sectors_(std::make_unique<Sector[]>(kGamutSteps)) {}
+
+TGamutRayBounds::~TGamutRayBounds() = default;
+
+const TGamutRayBounds::Sector& TGamutRayBounds::UpToDate(const TGamutGrid& grid, int sector) {
+  const THuePlane plane{sector, 0.0, 1.0};
+  const PlaneColumns cols = ColumnsOf(grid, plane);
+  const TGamutSegment* src[3] = {cols.P, cols.S, cols.N};
+  constexpr std::size_t kColumnBytes = sizeof(TGamutSegment) * kGamutSteps;
+  Sector& e = sectors_[std::size_t(sector)];
+  // Inside the ring the three columns follow one another in the grid.
+  const bool same = e.known && (src[1] == src[0] + kGamutSteps && src[2] == src[1] + kGamutSteps
+                                    ? std::memcmp(e.columns[0], src[0], 3 * kColumnBytes) == 0
+                                    : std::memcmp(e.columns[0], src[0], kColumnBytes) == 0 &&
+                                          std::memcmp(e.columns[1], src[1], kColumnBytes) == 0 &&
+                                          std::memcmp(e.columns[2], src[2], kColumnBytes) == 0);
+  if (!same) {
+    for (int k = 0; k < 3; ++k) std::memcpy(e.columns[k], src[k], kColumnBytes);
+    BuildBoxes({e.columns[0], e.columns[1], e.columns[2]}, e.boxes);
+    e.known = true;
+  }
+  return e;
+}
+
+double TGamutRayBounds::Distance(const TGamutGrid& grid, const THuePlane& plane, double C, double J,
+                                 double focalJ, double blackJ) {
+  const Sector& e = UpToDate(grid, plane.sector);
+  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, C, J, focalJ, blackJ);
+}
+
+void TGamutRayBounds::Refresh(const TGamutGrid& grid) {
+  for (int s = 0; s < kGamutSteps; ++s) UpToDate(grid, s);
+}
+
+double TGamutRayBounds::DistanceAsRefreshed(const TGamutGrid& grid, const THuePlane& plane,
+                                            double C, double J, double focalJ,
+                                            double blackJ) const {
+  const Sector& e = sectors_[std::size_t(plane.sector)];
+  ZZ_ASSERT(e.known);
+  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, C, J, focalJ, blackJ);
 }
 
 void WriteGamutStream(const TGamutHeader& header, std::vector<uint8_t>& stream) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,10 +110,42 @@ TJab BoundaryPointAtRow(int t, const TGamutGrid& grid, double hue);
 // colour (hue, elevation, radius) in the half-plane of its hue; -1 when the ray meets nothing.
 double BoundaryDistanceOnRay(const TGamutGrid& grid, double hue, double elevation, double radius,
                              double focalJ, double blackJ);
-// The same for a colour given by its chroma C and lightness J in a prepared half-plane (the
-// form the gamut mapping uses for every colour).
+// The same for a colour given by its chroma C and lightness J in a prepared half-plane: the
+// walk along every band of the boundary.
 double BoundaryDistanceOnRay(const TGamutGrid& grid, const THuePlane& plane, double C, double J,
                              double focalJ, double blackJ);
+
+// What ray walks learn about a grid between calls: for each sector, where the boundary point of
+// each band can lie whatever the hue inside the sector, with a copy of the three columns it was
+// worked out from. A walk with them leaves out the bands that lie clearly to one side of the ray
+// and works out only the few the ray can meet; its answer is bit for bit that of
+// BoundaryDistanceOnRay. The gamut mapping keeps one per grid it walks; one object is used by
+// one thread at a time.
+class TGamutRayBounds {
+ public:
+  TGamutRayBounds();
+  ~TGamutRayBounds();
+  TGamutRayBounds(const TGamutRayBounds&) = delete;
+  TGamutRayBounds& operator=(const TGamutRayBounds&) = delete;
+
+  // BoundaryDistanceOnRay; the sector of the plane is first brought up to date when its three
+  // columns differ from what it was worked out from (grids are written directly, so every
+  // query looks).
+  double Distance(const TGamutGrid& grid, const THuePlane& plane, double C, double J, double focalJ,
+                  double blackJ);
+  // Brings every sector up to date with the grid, for a run of walks over it during which it
+  // does not change.
+  void Refresh(const TGamutGrid& grid);
+  // BoundaryDistanceOnRay with the sectors as the last Refresh left them, without looking at
+  // the grid's columns: the grid must be the one refreshed, unchanged since.
+  double DistanceAsRefreshed(const TGamutGrid& grid, const THuePlane& plane, double C, double J,
+                             double focalJ, double blackJ) const;
+
+ private:
+  struct Sector;
+  const Sector& UpToDate(const TGamutGrid& grid, int sector);
+  std::unique_ptr<Sector[]> sectors_;
+};
 
 // Binary form: appends the 5312-byte stream of the header and its grid (polar fields recomputed
 // from J, a, b).

@@ -693,6 +693,38 @@ TEST_F(MappingTest, SameInputGivesTheSameBits) {
   }
 }
 
+// A run of colours mapped at once comes out bit for bit as each mapped alone, for both methods,
+// also when a grid was changed in place between runs.
+TEST_F(MappingTest, MapColoursIsMapColourOfEach) {
+  std::vector<TVector3> colours;
+  for (const TJab& c : Sweep()) colours.push_back({c.J, c.a, c.b});
+  const auto expectSame = [&](const char* name) {
+    std::vector<TVector3> run = colours;
+    gt.MapColours(run);
+    for (std::size_t n = 0; n < colours.size(); ++n) {
+      TVector3 one = colours[n];
+      gt.MapColour(one[0], one[1], one[2]);
+      ASSERT_EQ(std::memcmp(&one, &run[n], sizeof one), 0) << name << ", colour " << n;
+    }
+  };
+  gt.LcMapEnabled = true;
+  for (int method : {kGmaMethodDefault, kGmaMethodKClip}) {
+    gt.CurrentGma.Method = method;
+    gt.PrepareMapping();
+    expectSame(method == kGmaMethodKClip ? "K Clip" : "Default");
+    // The printer gamut squeezed in place (the mapping must see it), then the mapped source
+    // refreshed for another record.
+    for (TGamutSegment& seg : gb.PrinterGamut.segments) {
+      seg.a *= 0.8f;
+      seg.b *= 0.7f;
+    }
+    expectSame("printer gamut changed");
+    gt.CurrentGma.Saturation = 0.7;
+    gt.PrepareMapping();
+    expectSame("another record");
+  }
+}
+
 // ---- Profiles ------------------------------------------------------------------------------
 
 class ProfileTest : public ::testing::Test {

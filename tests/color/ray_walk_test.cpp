@@ -1,7 +1,7 @@
-// The ray query leaves out the bands that lie clearly to one side of the ray and keeps what it
-// learnt about a grid's sectors between calls. Its answers must stay exactly those of the plain
-// walk over every band (built here from BoundaryPointAtRow), also after the grid is changed in
-// place.
+// The ray walk with bounds leaves out the bands that lie clearly to one side of the ray and keeps
+// what it learnt about a grid's sectors between calls. Its answers, checked per query or as
+// refreshed for a run, must stay exactly those of the plain walk over every band (built here
+// from BoundaryPointAtRow), also after the grid is changed in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,9 +80,13 @@ void BuildLumpyGamut(GamutBoundary& gb) {
   });
 }
 
-// Compares the two walks over many rays: all hues (also the sector borders), chroma from the
-// axis outwards, focal points inside and outside the lightness range.
-void ExpectSameAsPlainWalk(const TGamutGrid& grid, double blackJ, uint64_t seed) {
+// Compares the walks over many rays: all hues (also the sector borders), chroma from the axis
+// outwards, focal points inside and outside the lightness range. `bounds` is used for the
+// checked query; a second object, refreshed first, answers without looking at the grid.
+void ExpectSameAsPlainWalk(const TGamutGrid& grid, double blackJ, uint64_t seed,
+                           TGamutRayBounds& bounds) {
+  TGamutRayBounds refreshed;
+  refreshed.Refresh(grid);
   Sequence next{seed};
   int differing = 0;
   for (int i = 0; i < 20000; ++i) {
@@ -91,11 +95,21 @@ void ExpectSameAsPlainWalk(const TGamutGrid& grid, double blackJ, uint64_t seed)
     const double C = i % 97 == 0 ? 1.0 : 160 * next() * next();
     const double J = -10 + 120 * next();
     const double focalJ = i % 3 == 0 ? J : -5 + 110 * next();
+    const THuePlane plane = MakeHuePlane(hue);
     const double expected = PlainWalk(grid, hue, C, J, focalJ, blackJ);
-    const double got = BoundaryDistanceOnRay(grid, MakeHuePlane(hue), C, J, focalJ, blackJ);
-    if (std::memcmp(&expected, &got, sizeof got) != 0 && ++differing <= 5) {
-      ADD_FAILURE() << "hue " << hue << " C " << C << " J " << J << " focal " << focalJ
-                    << ": plain walk " << expected << ", query " << got;
+    const struct {
+      const char* walk;
+      double distance;
+    } answers[] = {
+        {"every band", BoundaryDistanceOnRay(grid, plane, C, J, focalJ, blackJ)},
+        {"checked", bounds.Distance(grid, plane, C, J, focalJ, blackJ)},
+        {"refreshed", refreshed.DistanceAsRefreshed(grid, plane, C, J, focalJ, blackJ)},
+    };
+    for (const auto& answer : answers) {
+      if (std::memcmp(&expected, &answer.distance, sizeof expected) != 0 && ++differing <= 5) {
+        ADD_FAILURE() << answer.walk << ": hue " << hue << " C " << C << " J " << J << " focal "
+                      << focalJ << ": plain walk " << expected << ", query " << answer.distance;
+      }
     }
   }
   EXPECT_EQ(differing, 0);
@@ -104,7 +118,10 @@ void ExpectSameAsPlainWalk(const TGamutGrid& grid, double blackJ, uint64_t seed)
 TEST(RayWalkTest, MatchesThePlainWalkOnRealAndChangedGrids) {
   GamutBoundary gb;
   BuildLumpyGamut(gb);
-  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 1);
+  // One bounds object throughout, as the gamut mapping keeps one per grid: it must notice every
+  // change below.
+  TGamutRayBounds bounds;
+  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 1, bounds);
 
   // Changed in place after the first queries: the walk must follow the new points, in the
   // sectors it has seen before and with the same grid object.
@@ -114,19 +131,19 @@ TEST(RayWalkTest, MatchesThePlainWalkOnRealAndChangedGrids) {
     seg.b = static_cast<float>(seg.b * (0.6 + 0.8 * jitter()));
     seg.J = static_cast<float>(seg.J + 10 * (jitter() - 0.5));
   }
-  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 2);
+  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 2, bounds);
 
   // One segment moved far out: only its sector and the neighbours see it.
   gb.SourceGamut.at(4, 12).a = 300.0f;
   gb.SourceGamut.at(4, 12).J = 95.0f;
-  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 3);
+  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 3, bounds);
 
   // A copy of the grid elsewhere, and a sphere, queried in turn with the first grid.
   const TGamutGrid copy = gb.SourceGamut;
-  ExpectSameAsPlainWalk(copy, 20.0, 4);
+  ExpectSameAsPlainWalk(copy, 20.0, 4, bounds);
   gb.ResetGamut(gb.PrinterGamut, 30.0);
-  ExpectSameAsPlainWalk(gb.PrinterGamut, gb.PrinterBlackJ, 5);
-  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 6);
+  ExpectSameAsPlainWalk(gb.PrinterGamut, gb.PrinterBlackJ, 5, bounds);
+  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 6, bounds);
 }
 
 }  // namespace
