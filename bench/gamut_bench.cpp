@@ -109,7 +109,8 @@ void BM_MapColour(benchmark::State& state) {
 }
 BENCHMARK(BM_MapColour)->Arg(kGmaMethodDefault)->Arg(kGmaMethodKClip);
 
-// The mapping half of one table build: 274 625 nodes.
+// The mapping half of one table build: 274 625 nodes, mapped a slice of 65 x 65 at a time as
+// the build does.
 void BM_MapColourTableBuild(benchmark::State& state) {
   const auto s = std::make_unique<ColourState>(static_cast<int>(state.range(0)));
   std::vector<TVector3> nodes;
@@ -120,11 +121,13 @@ void BM_MapColourTableBuild(benchmark::State& state) {
         nodes.push_back(
             s->conv.MonitorRgbToJab({double(std::min(4 * i, 255)), double(std::min(4 * j, 255)),
                                      double(std::min(4 * k, 255))}));
+  std::vector<TVector3> slice;
   for (auto _ : state) {
-    for (const TVector3& n : nodes) {
-      double J = n[0], a = n[1], b = n[2];
-      s->gt.MapColour(J, a, b);
-      benchmark::DoNotOptimize(J);
+    for (std::size_t first = 0; first < nodes.size(); first += 4225) {
+      slice.assign(nodes.begin() + std::ptrdiff_t(first),
+                   nodes.begin() + std::ptrdiff_t(first + 4225));
+      s->gt.MapColours(slice);
+      benchmark::DoNotOptimize(slice.data());
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nodes.size()));
