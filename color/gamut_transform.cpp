@@ -92,10 +92,17 @@ double Hypot(double x, double y) {
   return std::sqrt(x * x + y * y);
 }
 
-// The knee compression of a distance d along a ray: distances up to X + k(D - X) are kept, the
-// rest of the source range [.., S] is squeezed linearly into the rest of [.., D].
+// Whether a distance d lies in the part of the destination range the knee keeps as it is: up
+// to X + k(D - X). Such a distance does not depend on the source boundary.
+bool KneeKeeps(double d, double D, double X, double k) {
+  return d - X <= k * (D - X);
+}
+
+// The knee compression of a distance d along a ray: distances up to X + k(D - X) are kept (as
+// they are, not through the ratios, which would round them), the rest of the source range
+// [.., S] is squeezed linearly into the rest of [.., D].
 double KneeCompress(double d, double S, double D, double X, double k) {
-  if (D >= S) return d;
+  if (D >= S || KneeKeeps(d, D, X, k)) return d;
   const double rho = (D - X) / (S - X);
   const double p = (d - X) / (S - X);
   const double m = p > k * rho ? k + (p - k * rho) * (1 - k) / (1 - k * rho) : p / rho;
@@ -380,20 +387,20 @@ void GamutTransform::CompressKClip(double& J, double& a, double& b) const {
   CompressKClipAt(J, a, b, C, h, sh, ch, false);
 }
 
-double GamutTransform::SourceDistance(bool refreshed, const THuePlane& plane, double C, double J,
-                                      double focalJ) const {
+double GamutTransform::SourceDistance(bool refreshed, const THuePlane& plane,
+                                      const TGamutRay& ray) const {
   const TGamutGrid& grid = boundary_.MappedSourceGamut;
   const double blackJ = boundary_.MappedSourceBlackJ;
-  return refreshed ? sourceBounds_.DistanceAsRefreshed(grid, plane, C, J, focalJ, blackJ)
-                   : sourceBounds_.Distance(grid, plane, C, J, focalJ, blackJ);
+  return refreshed ? sourceBounds_.DistanceAsRefreshed(grid, plane, ray, blackJ)
+                   : sourceBounds_.Distance(grid, plane, ray, blackJ);
 }
 
-double GamutTransform::PrinterDistance(bool refreshed, const THuePlane& plane, double C, double J,
-                                       double focalJ) const {
+double GamutTransform::PrinterDistance(bool refreshed, const THuePlane& plane,
+                                       const TGamutRay& ray) const {
   const TGamutGrid& grid = boundary_.PrinterGamut;
   const double blackJ = boundary_.PrinterBlackJ;
-  return refreshed ? printerBounds_.DistanceAsRefreshed(grid, plane, C, J, focalJ, blackJ)
-                   : printerBounds_.Distance(grid, plane, C, J, focalJ, blackJ);
+  return refreshed ? printerBounds_.DistanceAsRefreshed(grid, plane, ray, blackJ)
+                   : printerBounds_.Distance(grid, plane, ray, blackJ);
 }
 
 void GamutTransform::CompressDefaultAt(double& J, double& a, double& b, double C, double h,
@@ -410,14 +417,17 @@ void GamutTransform::CompressDefaultAt(double& J, double& a, double& b, double C
   const double hi = std::min(99.0, centre + width);
   const double F = J < lo ? lo : (J > hi ? hi : J);
 
-  double d = Hypot(J - F, C);
-  // The ray's angle theta = atan2(J - F, C), as its sine and cosine.
-  const double sinT = d > 0 ? (J - F) / d : 0.0, cosT = d > 0 ? C / d : 1.0;
-  const double dS = SourceDistance(refreshed, MakeHuePlane(h, sh, ch), C, J, F);
-  const double dD = PrinterDistance(refreshed, MakeHuePlane(h2, sh2, ch2), C, J, F);
-  const double S = std::max({d, dS, 1.0});
+  const TGamutRay ray = MakeGamutRay(C, J, F);
+  double d = ray.distance;
+  const double sinT = ray.sinTheta, cosT = ray.cosTheta;
+  const double dD = PrinterDistance(refreshed, MakeHuePlane(h2, sh2, ch2), ray);
   const double D = std::max(1.0, dD);
-  d = KneeCompress(d, S, D, 0.0, g.Clipping);
+  // Only a colour beyond the kept part of the printer's range needs the source boundary.
+  if (!KneeKeeps(d, D, 0.0, g.Clipping)) {
+    const double dS = SourceDistance(refreshed, MakeHuePlane(h, sh, ch), ray);
+    const double S = std::max({d, dS, 1.0});
+    d = KneeCompress(d, S, D, 0.0, g.Clipping);
+  }
 
   J = F + d * sinT;
   const double C2 = d * cosT;
@@ -446,8 +456,9 @@ void GamutTransform::CompressKClipAt(double& J, double& a, double& b, double C, 
   if (!below && !above) {
     // Between the two lines: plain clipping toward the K-point lightness.
     F = Jk;
-    d = Hypot(J - F, C);
-    const double dD = PrinterDistance(refreshed, destPlane, C, J, F);
+    const TGamutRay ray = MakeGamutRay(C, J, F);
+    d = ray.distance;
+    const double dD = PrinterDistance(refreshed, destPlane, ray);
     if (dD > 0) d = std::min(d, dD);
   } else {
     double X;  // protected distance from the focal point
@@ -474,12 +485,17 @@ void GamutTransform::CompressKClipAt(double& J, double& a, double& b, double C, 
       F = J - (J - Jk) * Cc / (Cc - Ck);
       X = Hypot(Ck, Jk - F);
     }
-    d = Hypot(J - F, C);
-    const double dS = SourceDistance(refreshed, MakeHuePlane(h, sh, ch), C, J, F);
-    const double dD = PrinterDistance(refreshed, destPlane, C, J, F);
-    const double S = std::max({d, dS, 1.0});
+    const TGamutRay ray = MakeGamutRay(C, J, F);
+    d = ray.distance;
+    const double dD = PrinterDistance(refreshed, destPlane, ray);
     const double D = std::max(1.0, dD);
-    d = D < X ? D : KneeCompress(d, S, D, X, g.Clipping);
+    if (D < X) {
+      d = D;
+    } else if (!KneeKeeps(d, D, X, g.Clipping)) {
+      const double dS = SourceDistance(refreshed, MakeHuePlane(h, sh, ch), ray);
+      const double S = std::max({d, dS, 1.0});
+      d = KneeCompress(d, S, D, X, g.Clipping);
+    }
   }
 
   // The ray's angle theta = atan2(J - F, C) (C >= 1 here).

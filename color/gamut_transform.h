@@ -169,10 +169,8 @@ class GamutTransform {
                        bool refreshed) const;
   void MapOne(double& J, double& a, double& b, bool refreshed) const;
   // Distance to the boundary of the mapped source gamut and of the printer gamut.
-  double SourceDistance(bool refreshed, const THuePlane& plane, double C, double J,
-                        double focalJ) const;
-  double PrinterDistance(bool refreshed, const THuePlane& plane, double C, double J,
-                         double focalJ) const;
+  double SourceDistance(bool refreshed, const THuePlane& plane, const TGamutRay& ray) const;
+  double PrinterDistance(bool refreshed, const THuePlane& plane, const TGamutRay& ray) const;
 
   GamutBoundary& boundary_;
   ColourConversions* conversions_;

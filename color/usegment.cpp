@@ -5,9 +5,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "color/color_conversions.h"
 #include "platform/base64/base64.h"
@@ -372,9 +377,16 @@ PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
 // sector: the point is one of the three segments of its band or lies between two of them, so
 // its chroma and lightness stay within their hull. A ray walk uses the boxes to leave out the
 // bands that lie clearly to one side of the ray.
+//
+// The boxes are kept in the walk's order, vertex i = 1..21 (band 21 - i) at index i - 1, and
+// the spare last entry never takes a side, so the walk can test two bands at a time.
+constexpr int kBoxSlots = kGamutSteps + 1;
 struct SectorBoxes {
-  double cMin[kGamutSteps], cMax[kGamutSteps], jMin[kGamutSteps], jMax[kGamutSteps];
-  double slack[kGamutSteps];  // the part of the rounding allowance that grows with the box
+  alignas(16) double cMin[kBoxSlots];
+  alignas(16) double cMax[kBoxSlots];
+  alignas(16) double jMin[kBoxSlots];
+  alignas(16) double jMax[kBoxSlots];
+  alignas(16) double slack[kBoxSlots];  // the part of the rounding allowance that grows
 };
 
 // Distance of the origin from the segment p -> q in the a, b plane.
@@ -403,28 +415,33 @@ void BuildBoxes(const PlaneColumns& cols, SectorBoxes& boxes) {
     }
     const bool inside = (cross[0] >= 0 && cross[1] >= 0 && cross[2] >= 0) ||
                         (cross[0] <= 0 && cross[1] <= 0 && cross[2] <= 0);
-    boxes.cMin[t] = inside ? 0.0 : edge;
-    boxes.cMax[t] = cMax;
-    boxes.jMin[t] = jMin;
-    boxes.jMax[t] = jMax;
-    boxes.slack[t] = 1e-9 * (cMax + std::fabs(jMin) + std::fabs(jMax));
+    const int n = kGamutLast - t;
+    boxes.cMin[n] = inside ? 0.0 : edge;
+    boxes.cMax[n] = cMax;
+    boxes.jMin[n] = jMin;
+    boxes.jMax[n] = jMax;
+    boxes.slack[n] = 1e-9 * (cMax + std::fabs(jMin) + std::fabs(jMax));
   }
+  // NaN compares false both ways: the spare slot is on neither side.
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  boxes.cMin[kGamutSteps] = boxes.cMax[kGamutSteps] = none;
+  boxes.jMin[kGamutSteps] = boxes.jMax[kGamutSteps] = none;
+  boxes.slack[kGamutSteps] = 0.0;
 }
 
 // The walk along the polyline from white through the bands 20..0 to black: the farthest point
 // where it meets the ray from the focal point through (C, J). Without boxes every band's point
 // is worked out; with them, only those of the edges that can meet the ray, with the same
 // arithmetic, so the answer is the same.
-double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBoxes* boxes, double C,
-               double J, double focalJ, double blackJ) {
+double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBoxes* boxes,
+               const TGamutRay& ray, double blackJ) {
+  const double C = ray.C, J = ray.J, focalJ = ray.focalJ;
   if (C <= 1.5) {
     if (J - focalJ < -0.15) return std::fabs(blackJ - focalJ);
     if (J - focalJ <= 0.15) return 0.0;
     return std::fabs(100.0 - focalJ);
   }
-  // The ray's direction from the focal point: angle atan2((J - focalJ) / C, 1).
-  const double slope = (J - focalJ) / C;
-  const double cp = 1.0 / std::sqrt(1.0 + slope * slope), sp = slope * cp;
+  const double cp = ray.cosTheta, sp = ray.sinTheta;
 
   // The polyline in ray coordinates relative to the focal point: along the ray and across it.
   // Only an edge whose ends are not both clearly on one side of the ray (by more than the 0.1
@@ -452,14 +469,35 @@ double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBox
     const double outside = 0.1 + 1e-3 + 2e-9 * std::fabs(focalJ);
     const double* cLo = sp >= 0 ? boxes->cMax : boxes->cMin;  // the chroma that gives the least
     const double* cHi = sp >= 0 ? boxes->cMin : boxes->cMax;  // across, and the greatest
-    for (int i = 1; i < kVertices - 1; ++i) {
-      const int t = kGamutLast + 1 - i;
-      const double lo = -cLo[t] * sp + (boxes->jMin[t] - focalJ) * cp;
-      const double hi = -cHi[t] * sp + (boxes->jMax[t] - focalJ) * cp;
-      const double m = outside + boxes->slack[t];
-      left |= static_cast<uint32_t>(lo > m) << i;
-      right |= static_cast<uint32_t>(hi < -m) << i;
+    // Where each band's box lies across the ray: lo and hi bound the point's distance across.
+    uint32_t boxLeft = 0, boxRight = 0;
+#if defined(__SSE2__)
+    const __m128d vcp = _mm_set1_pd(cp), vsp = _mm_set1_pd(sp);
+    const __m128d vfocal = _mm_set1_pd(focalJ), vout = _mm_set1_pd(outside);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int n = 0; n < kBoxSlots; n += 2) {
+      const __m128d lo =
+          _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(boxes->jMin + n), vfocal), vcp),
+                     _mm_mul_pd(_mm_load_pd(cLo + n), vsp));
+      const __m128d hi =
+          _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(boxes->jMax + n), vfocal), vcp),
+                     _mm_mul_pd(_mm_load_pd(cHi + n), vsp));
+      const __m128d m = _mm_add_pd(vout, _mm_load_pd(boxes->slack + n));
+      boxLeft |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpgt_pd(lo, m))) << (n + 1);
+      boxRight |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(hi, _mm_xor_pd(m, sign))))
+                  << (n + 1);
     }
+#else
+    for (int n = 0; n < kBoxSlots; ++n) {
+      const double lo = (boxes->jMin[n] - focalJ) * cp - cLo[n] * sp;
+      const double hi = (boxes->jMax[n] - focalJ) * cp - cHi[n] * sp;
+      const double m = outside + boxes->slack[n];
+      boxLeft |= static_cast<uint32_t>(lo > m) << (n + 1);
+      boxRight |= static_cast<uint32_t>(hi < -m) << (n + 1);
+    }
+#endif
+    left |= boxLeft & kBandBits;
+    right |= boxRight & kBandBits;
     edges = ~((left & (left >> 1)) | (right & (right >> 1))) & kEdgeBits;
   }
   for (uint32_t points = (edges | (edges << 1)) & kBandBits; points != 0; points &= points - 1) {
@@ -501,9 +539,15 @@ double BoundaryDistanceOnRay(const TGamutGrid& grid, double hue, double elevatio
                                kCentreJ + radius * std::sin(elevation), focalJ, blackJ);
 }
 
+TGamutRay MakeGamutRay(double C, double J, double focalJ) {
+  const double x = J - focalJ;
+  const double d = std::sqrt(x * x + C * C);
+  return {C, J, focalJ, d, d > 0 ? C / d : 1.0, d > 0 ? x / d : 0.0};
+}
+
 double BoundaryDistanceOnRay(const TGamutGrid& grid, const THuePlane& plane, double C, double J,
                              double focalJ, double blackJ) {
-  return WalkRay(ColumnsOf(grid, plane), plane, nullptr, C, J, focalJ, blackJ);
+  return WalkRay(ColumnsOf(grid, plane), plane, nullptr, MakeGamutRay(C, J, focalJ), blackJ);
 }
 
 // ---- TGamutRayBounds ------------------------------------------------------------------------
@@ -538,10 +582,10 @@ const TGamutRayBounds::Sector& TGamutRayBounds::UpToDate(const TGamutGrid& grid,
   return e;
 }
 
-double TGamutRayBounds::Distance(const TGamutGrid& grid, const THuePlane& plane, double C, double J,
-                                 double focalJ, double blackJ) {
+double TGamutRayBounds::Distance(const TGamutGrid& grid, const THuePlane& plane,
+                                 const TGamutRay& ray, double blackJ) {
   const Sector& e = UpToDate(grid, plane.sector);
-  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, C, J, focalJ, blackJ);
+  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, ray, blackJ);
 }
 
 void TGamutRayBounds::Refresh(const TGamutGrid& grid) {
@@ -549,11 +593,10 @@ void TGamutRayBounds::Refresh(const TGamutGrid& grid) {
 }
 
 double TGamutRayBounds::DistanceAsRefreshed(const TGamutGrid& grid, const THuePlane& plane,
-                                            double C, double J, double focalJ,
-                                            double blackJ) const {
+                                            const TGamutRay& ray, double blackJ) const {
   const Sector& e = sectors_[std::size_t(plane.sector)];
   ZZ_ASSERT(e.known);
-  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, C, J, focalJ, blackJ);
+  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, ray, blackJ);
 }
 
 void WriteGamutStream(const TGamutHeader& header, std::vector<uint8_t>& stream) {

@@ -106,6 +106,16 @@ THuePlane MakeHuePlane(double hue, double sinHue, double cosHue);
 
 // The point where the boundary polyline of band t crosses the half-plane of the hue.
 TJab BoundaryPointAtRow(int t, const TGamutGrid& grid, double hue);
+// A ray in a hue's half-plane from the focal point (C = 0, J = focalJ) through the colour
+// (C, J): the colour's distance from the focal point and the ray's direction, its angle
+// theta = atan2(J - focalJ, C) as cosine C / distance and sine (J - focalJ) / distance (1 and
+// 0 for the focal point itself). The gamut mapping measures both boundaries along one ray.
+struct TGamutRay {
+  double C, J, focalJ;
+  double distance, cosTheta, sinTheta;
+};
+TGamutRay MakeGamutRay(double C, double J, double focalJ);
+
 // Distance from the focal point (C = 0, J = focalJ) to the boundary along the ray through the
 // colour (hue, elevation, radius) in the half-plane of its hue; -1 when the ray meets nothing.
 double BoundaryDistanceOnRay(const TGamutGrid& grid, double hue, double elevation, double radius,
@@ -131,15 +141,15 @@ class TGamutRayBounds {
   // BoundaryDistanceOnRay; the sector of the plane is first brought up to date when its three
   // columns differ from what it was worked out from (grids are written directly, so every
   // query looks).
-  double Distance(const TGamutGrid& grid, const THuePlane& plane, double C, double J, double focalJ,
+  double Distance(const TGamutGrid& grid, const THuePlane& plane, const TGamutRay& ray,
                   double blackJ);
   // Brings every sector up to date with the grid, for a run of walks over it during which it
   // does not change.
   void Refresh(const TGamutGrid& grid);
   // BoundaryDistanceOnRay with the sectors as the last Refresh left them, without looking at
   // the grid's columns: the grid must be the one refreshed, unchanged since.
-  double DistanceAsRefreshed(const TGamutGrid& grid, const THuePlane& plane, double C, double J,
-                             double focalJ, double blackJ) const;
+  double DistanceAsRefreshed(const TGamutGrid& grid, const THuePlane& plane, const TGamutRay& ray,
+                             double blackJ) const;
 
  private:
   struct Sector;

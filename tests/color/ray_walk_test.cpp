@@ -23,8 +23,9 @@ double PlainWalk(const TGamutGrid& grid, double hue, double C, double J, double 
     if (J - focalJ <= 0.15) return 0.0;
     return std::fabs(100.0 - focalJ);
   }
-  const double slope = (J - focalJ) / C;
-  const double cp = 1.0 / std::sqrt(1.0 + slope * slope), sp = slope * cp;
+  // The ray's direction: cosine and sine of atan2(J - focalJ, C).
+  const double d = std::sqrt((J - focalJ) * (J - focalJ) + C * C);
+  const double cp = C / d, sp = (J - focalJ) / d;
   constexpr int kVertices = kGamutSteps + 2;
   double chroma[kVertices], lightness[kVertices];
   chroma[0] = 0.0;
@@ -102,8 +103,9 @@ void ExpectSameAsPlainWalk(const TGamutGrid& grid, double blackJ, uint64_t seed,
       double distance;
     } answers[] = {
         {"every band", BoundaryDistanceOnRay(grid, plane, C, J, focalJ, blackJ)},
-        {"checked", bounds.Distance(grid, plane, C, J, focalJ, blackJ)},
-        {"refreshed", refreshed.DistanceAsRefreshed(grid, plane, C, J, focalJ, blackJ)},
+        {"checked", bounds.Distance(grid, plane, MakeGamutRay(C, J, focalJ), blackJ)},
+        {"refreshed",
+         refreshed.DistanceAsRefreshed(grid, plane, MakeGamutRay(C, J, focalJ), blackJ)},
     };
     for (const auto& answer : answers) {
       if (std::memcmp(&expected, &answer.distance, sizeof expected) != 0 && ++differing <= 5) {
