@@ -294,82 +294,242 @@ std::vector<TLevelHit> SearchLevel(const PrinterAppearance& printer, int level, 
   return hits;
 }
 
-// Relaxation of the in-gamut inks toward their neighbours: each pass moves every node by one
-// Gauss–Newton step on |colour(x) − node colour|² + weight · Σ |x − neighbour|² (the colour
-// inks and the black trade along the colour's own direction freely, kinks and jumps are pulled
-// flat), all nodes from the previous pass's inks, so the order of the nodes and the threads do
-// not matter.
-void RelaxInGamut(const PrinterAppearance& printer, TInkTable& table, double maxInk, int passes,
-                  double weight, double tolerance, int threads) {
-  std::vector<TCmyk> next = table.Inks;
-  for (int pass = 0; pass < passes; ++pass) {
-    ParallelFor(kTableAxis, threads, [&](int p) {
-      for (int q = 0; q < kTableAxis; ++q)
-        for (int r = 0; r < kTableAxis; ++r) {
-          const int node = TableNodeIndex(p, q, r);
-          if (!table.InGamut[std::size_t(node)]) continue;
-          const TCmyk x = table.Inks[std::size_t(node)];
-          double mean[4] = {0, 0, 0, 0};
-          int n = 0;
-          const int nb[6][3] = {{p - 1, q, r}, {p + 1, q, r}, {p, q - 1, r},
-                                {p, q + 1, r}, {p, q, r - 1}, {p, q, r + 1}};
-          for (const auto& c : nb) {
-            if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= kTableAxis || c[1] >= kTableAxis ||
-                c[2] >= kTableAxis)
-              continue;
-            const int other = TableNodeIndex(c[0], c[1], c[2]);
-            if (!table.InGamut[std::size_t(other)]) continue;
-            for (int i = 0; i < 4; ++i) mean[i] += table.Inks[std::size_t(other)][std::size_t(i)];
-            ++n;
-          }
-          if (n == 0) continue;
-          for (double& v : mean) v /= n;
-          const TVector3 target = TableNodeJab(p, q, r);
-          const TVector3 f0 = printer.Jab(x);
-          double jac[3][4];
-          for (int i = 0; i < 4; ++i) {
-            const double h = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
-            TCmyk xp = x;
-            xp[std::size_t(i)] += h;
-            const TVector3 f1 = printer.Jab(xp);
-            for (int c = 0; c < 3; ++c) jac[c][i] = (f1[std::size_t(c)] - f0[std::size_t(c)]) / h;
-          }
-          // One Gauss–Newton step on |colour − node colour|² + w |x − neighbours' mean|².
-          const double w = weight * n;
-          double a[4][4], b[4];
-          for (int i = 0; i < 4; ++i) {
-            b[i] = w * (mean[i] - x[std::size_t(i)]);
-            for (int c = 0; c < 3; ++c)
-              b[i] += jac[c][i] * (target[std::size_t(c)] - f0[std::size_t(c)]);
-            for (int j = 0; j < 4; ++j) {
-              a[i][j] = 0.0;
-              for (int c = 0; c < 3; ++c) a[i][j] += jac[c][i] * jac[c][j];
-            }
-            a[i][i] += w + 1e-9;
-          }
-          if (!Solve4(a, b)) continue;
-          const auto dist = [&](const TVector3& f) {
-            return std::sqrt((f[0] - target[0]) * (f[0] - target[0]) +
-                             (f[1] - target[1]) * (f[1] - target[1]) +
-                             (f[2] - target[2]) * (f[2] - target[2]));
-          };
-          // The colour may drift from the node's own by a trace at most: the step is halved
-          // until it stays within that (or within what the node already had).
-          const double allowed = std::max(dist(f0), tolerance);
-          bool moved = false;
-          TCmyk xn = x;
-          for (double frac = 1.0; frac > 0.1 && !moved; frac /= 2.0) {
-            xn = {x[0] + frac * b[0], x[1] + frac * b[1], x[2] + frac * b[2], x[3] + frac * b[3]};
-            Project(xn, maxInk);
-            moved = dist(printer.Jab(xn)) <= allowed;
-          }
-          if (!moved) continue;
-          next[std::size_t(node)] = xn;
-        }
-    });
-    table.Inks.swap(next);
-    next = table.Inks;
+// The local metric of CIEDE2000 at a colour: a triangular G with |G d| ≈ ΔE2000(lab, lab + d)
+// for small d, from the second differences of ΔE².
+std::array<double, 9> DeltaEMetric(const TVector3& lab) {
+  constexpr double h = 0.05;
+  const auto e2 = [&](double d0, double d1, double d2) {
+    const double e = DeltaE2000(lab, {lab[0] + d0, lab[1] + d1, lab[2] + d2});
+    return e * e;
+  };
+  double g[3][3];
+  for (int i = 0; i < 3; ++i) {
+    double dp[3] = {0, 0, 0}, dm[3] = {0, 0, 0};
+    dp[i] = h;
+    dm[i] = -h;
+    g[i][i] = (e2(dp[0], dp[1], dp[2]) + e2(dm[0], dm[1], dm[2])) / (2.0 * h * h);
   }
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      double dp[3] = {0, 0, 0}, dm[3] = {0, 0, 0};
+      dp[i] = dp[j] = h;
+      dm[i] = dm[j] = -h;
+      const double both = (e2(dp[0], dp[1], dp[2]) + e2(dm[0], dm[1], dm[2])) / (2.0 * h * h);
+      g[i][j] = g[j][i] = (both - g[i][i] - g[j][j]) / 2.0;
+    }
+  // Cholesky, with a floor on the pivots (the metric is positive but may be nearly flat).
+  std::array<double, 9> l{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double v = g[i][j];
+      for (int k = 0; k < j; ++k) v -= l[std::size_t(i * 3 + k)] * l[std::size_t(j * 3 + k)];
+      if (i == j) {
+        l[std::size_t(i * 3 + i)] = std::sqrt(std::max(v, 1e-4));
+      } else {
+        l[std::size_t(i * 3 + j)] = v / l[std::size_t(j * 3 + j)];
+      }
+    }
+  // |G d|² = dᵀ L Lᵀ d, so G = Lᵀ.
+  std::array<double, 9> gt{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) gt[std::size_t(i * 3 + j)] = l[std::size_t(j * 3 + i)];
+  return gt;
+}
+
+// The direction of ink change that leaves a colour unchanged to first order (the colour inks
+// trading against the black): the signed 3 × 3 minors of the colour's 3 × 4 Jacobian.
+void NullDirection(const double jac[3][4], double out[4]) {
+  for (int skip = 0; skip < 4; ++skip) {
+    int cols[3], k = 0;
+    for (int j = 0; j < 4; ++j)
+      if (j != skip) cols[k++] = j;
+    const auto m = [&](int r, int c) { return jac[r][cols[c]]; };
+    const double minor = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                         m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                         m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+    out[skip] = (skip % 2 ? -1.0 : 1.0) * minor;
+  }
+}
+
+// The least ink step (the largest change of one ink, as a fraction) that moves a node's colour
+// by one node step along each of the three axes, to first order: with the colour's 3 × 4
+// Jacobian the steps that do it form a line (the colour inks trading against the black);
+// the smallest largest component on that line, the largest over the three axes. It says how
+// little the colour responds to the inks there.
+double LeastNodeStep(const PrinterAppearance& printer, const TCmyk& x) {
+  const TVector3 f0 = printer.Jab(x);
+  double jac[3][4];
+  for (int i = 0; i < 4; ++i) {
+    const double h = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
+    TCmyk xp = x;
+    xp[std::size_t(i)] += h;
+    const TVector3 f1 = printer.Jab(xp);
+    for (int c = 0; c < 3; ++c) jac[c][i] = (f1[std::size_t(c)] - f0[std::size_t(c)]) / h;
+  }
+  double nullDir[4];
+  NullDirection(jac, nullDir);
+  // For each axis the shortest step that does it, Jᵀ (J Jᵀ)⁻¹ Δ, then the point of least
+  // largest component on its line.
+  double worst = 0.0;
+  const double steps[3][3] = {{0, kStepA, 0}, {0, 0, kStepA}, {kStepJ, 0, 0}};
+  for (const auto& dc : steps) {
+    double jjt[3][3], y[3];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        jjt[r][c] = 0.0;
+        for (int i = 0; i < 4; ++i) jjt[r][c] += jac[r][i] * jac[c][i];
+      }
+    if (!Solve3(jjt, dc, y)) return 1.0;
+    double d0[4];
+    for (int i = 0; i < 4; ++i) d0[i] = jac[0][i] * y[0] + jac[1][i] * y[1] + jac[2][i] * y[2];
+    // min over t of max_i |d0_i + t n_i|: convex and piecewise linear, its minimum lies where
+    // two of the components meet in size (or where one is zero).
+    double candidates[17] = {0.0};
+    int count = 1;
+    for (int i = 0; i < 4; ++i) {
+      if (nullDir[i] != 0.0) candidates[count++] = -d0[i] / nullDir[i];
+      for (int j = i + 1; j < 4; ++j) {
+        if (nullDir[i] != nullDir[j])
+          candidates[count++] = (d0[j] - d0[i]) / (nullDir[i] - nullDir[j]);
+        if (nullDir[i] != -nullDir[j])
+          candidates[count++] = -(d0[i] + d0[j]) / (nullDir[i] + nullDir[j]);
+      }
+    }
+    double best = std::numeric_limits<double>::infinity();
+    for (int c = 0; c < count; ++c) {
+      const double t = candidates[c];
+      double m = 0.0;
+      for (int i = 0; i < 4; ++i) m = std::max(m, std::fabs(d0[i] + t * nullDir[i]));
+      best = std::min(best, m);
+    }
+    worst = std::max(worst, best);
+  }
+  return worst;
+}
+
+// Smoothing of the in-gamut inks. Each node's inks minimise, against its neighbours' current
+// inks,
+//   ΔE2000(colour(x), node colour)² + weight · Σ |x − neighbour|²
+//     + stepWeight · Σ per ink max(0, |x − neighbour| − stepLimit)²,
+// one Gauss–Newton step per pass (the colour linearised, the ΔE2000 by its local metric): the
+// plain term pulls kinks flat and lets the colour inks and the black trade along the colour's
+// own direction, the second bears down on the steps above the limit only. Where the colour
+// hardly responds to the inks (the deep shadows, inks near saturation) a step costs little
+// colour and the inks even out; where it responds the colour holds them. No node ever drifts
+// further than `tolerance` (ΔE2000) from its colour, or than it already was. The nodes are
+// updated in two interleaved sets (p + q + r even, then odd), each node reading only the other
+// set, so the order of the nodes and the threads do not matter.
+void RelaxInGamut(const PrinterAppearance& printer, TInkTable& table, double maxInk,
+                  const std::vector<double>& mostBlack, const TTableOptions& options) {
+  const PrinterModel& model = printer.Model();
+  const TVector3 paper = model.PaperXyz();
+  std::vector<TVector3> target(kTableNodeCount);
+  std::vector<std::array<double, 9>> metric(kTableNodeCount);
+  std::vector<double> tolerance(kTableNodeCount, options.RelaxTolerance);
+  ParallelFor(kTableAxis, options.Threads, [&](int p) {
+    for (int q = 0; q < kTableAxis; ++q)
+      for (int r = 0; r < kTableAxis; ++r) {
+        const int node = TableNodeIndex(p, q, r);
+        if (!table.InGamut[std::size_t(node)]) continue;
+        target[std::size_t(node)] =
+            PaperRelativeLab(printer.XyzOfJab(TableNodeJab(p, q, r)), paper);
+        metric[std::size_t(node)] = DeltaEMetric(target[std::size_t(node)]);
+        // Where even the least ink step for one node step exceeds the limit, the colour may
+        // give way in proportion, up to the cap.
+        const double need = LeastNodeStep(printer, table.Inks[std::size_t(node)]) * 255.0;
+        tolerance[std::size_t(node)] =
+            std::clamp(options.RelaxTolerance * need / options.StepLimit, options.RelaxTolerance,
+                       std::max(options.RelaxTolerance, options.MaxTolerance));
+      }
+  });
+  const double limit = options.StepLimit / 255.0;
+  const auto lab = [&](const TCmyk& x) { return PaperRelativeLab(model.Xyz(x), paper); };
+  for (int pass = 0; pass < options.RelaxPasses; ++pass)
+    for (int parity = 0; parity < 2; ++parity)
+      ParallelFor(kTableAxis, options.Threads, [&](int p) {
+        for (int q = 0; q < kTableAxis; ++q)
+          for (int r = (p + q + parity) & 1; r < kTableAxis; r += 2) {
+            const int node = TableNodeIndex(p, q, r);
+            if (!table.InGamut[std::size_t(node)]) continue;
+            const TCmyk x = table.Inks[std::size_t(node)];
+            // Neighbour terms: Σ w_i (x_m − x) and Σ w_i per ink.
+            double pull[4] = {0, 0, 0, 0}, diag[4] = {0, 0, 0, 0};
+            int n = 0;
+            const int nb[6][3] = {{p - 1, q, r}, {p + 1, q, r}, {p, q - 1, r},
+                                  {p, q + 1, r}, {p, q, r - 1}, {p, q, r + 1}};
+            for (const auto& c : nb) {
+              if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= kTableAxis || c[1] >= kTableAxis ||
+                  c[2] >= kTableAxis)
+                continue;
+              const int other = TableNodeIndex(c[0], c[1], c[2]);
+              if (!table.InGamut[std::size_t(other)]) continue;
+              const TCmyk& y = table.Inks[std::size_t(other)];
+              for (int i = 0; i < 4; ++i) {
+                const double d = y[std::size_t(i)] - x[std::size_t(i)];
+                pull[i] += options.RelaxWeight * d;
+                diag[i] += options.RelaxWeight;
+                // Above the limit the step term is the quadratic (d ∓ limit)², pulling the
+                // step back to the limit, not to nothing.
+                if (std::fabs(d) > limit) {
+                  pull[i] += options.StepWeight * (d - std::copysign(limit, d));
+                  diag[i] += options.StepWeight;
+                }
+              }
+              ++n;
+            }
+            if (n == 0) continue;
+            const TVector3& t = target[std::size_t(node)];
+            const auto& g = metric[std::size_t(node)];
+            const TVector3 f0 = lab(x);
+            double jac[3][4];  // G · ∂Lab/∂ink
+            for (int i = 0; i < 4; ++i) {
+              const double h = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
+              TCmyk xp = x;
+              xp[std::size_t(i)] += h;
+              const TVector3 f1 = lab(xp);
+              double dl[3];
+              for (int c = 0; c < 3; ++c) dl[c] = (f1[std::size_t(c)] - f0[std::size_t(c)]) / h;
+              for (int c = 0; c < 3; ++c)
+                jac[c][i] = g[std::size_t(c * 3)] * dl[0] + g[std::size_t(c * 3 + 1)] * dl[1] +
+                            g[std::size_t(c * 3 + 2)] * dl[2];
+            }
+            double res[3];
+            for (int c = 0; c < 3; ++c) {
+              res[c] = 0.0;
+              for (int k = 0; k < 3; ++k)
+                res[c] += g[std::size_t(c * 3 + k)] * (t[std::size_t(k)] - f0[std::size_t(k)]);
+            }
+            double a[4][4], b[4];
+            for (int i = 0; i < 4; ++i) {
+              b[i] = pull[i];
+              for (int c = 0; c < 3; ++c) b[i] += jac[c][i] * res[c];
+              for (int j = 0; j < 4; ++j) {
+                a[i][j] = 0.0;
+                for (int c = 0; c < 3; ++c) a[i][j] += jac[c][i] * jac[c][j];
+              }
+              a[i][i] += diag[i] + 1e-9;
+            }
+            // The preference for black acts along the colour's own direction only (the null
+            // direction of the colour's Jacobian, the colour inks trading against the black),
+            // so that it never buys black with colour.
+            double nd[4], len2 = 0.0;
+            NullDirection(jac, nd);
+            for (double v : nd) len2 += v * v;
+            if (len2 > 0.0)
+              for (int i = 0; i < 4; ++i) b[i] += options.BlackReward * nd[i] * nd[3] / len2;
+            if (!Solve4(a, b)) continue;
+            const double allowed = std::max(DeltaE2000(f0, t), tolerance[std::size_t(node)]);
+            bool moved = false;
+            TCmyk xn = x;
+            for (double frac = 1.0; frac > 0.1 && !moved; frac /= 2.0) {
+              xn = {x[0] + frac * b[0], x[1] + frac * b[1], x[2] + frac * b[2], x[3] + frac * b[3]};
+              xn[3] = std::min(xn[3], std::max(x[3], mostBlack[std::size_t(node)]));
+              Project(xn, maxInk);
+              moved = DeltaE2000(lab(xn), t) <= allowed;
+            }
+            if (moved) table.Inks[std::size_t(node)] = xn;
+          }
+      });
 }
 
 }  // namespace
@@ -646,11 +806,14 @@ TInkTable BuildProfileTable(const PrinterAppearance& printer, const TTableOption
     });
   }
   levels.clear();
-  // Stage 4: the inks relaxed toward their neighbours', each node's colour kept within the
-  // tolerance.
-  if (options.RelaxPasses > 0)
-    RelaxInGamut(printer, table, maxInk, options.RelaxPasses, options.RelaxWeight,
-                 options.RelaxTolerance, options.Threads);
+  // Stage 4: the inks smoothed against their neighbours', each node's colour kept within its
+  // tolerance and its black within the most it allows.
+  if (options.RelaxPasses > 0) {
+    std::vector<double> mostBlack(kTableNodeCount);
+    for (int i = 0; i < kTableNodeCount; ++i)
+      mostBlack[std::size_t(i)] = maxBlack[std::size_t(i)][3];
+    RelaxInGamut(printer, table, maxInk, mostBlack, options);
+  }
 
   // Stage 5: every other node starts from its nearest in-gamut node (nearest by the lengths
   // of the appearance space, found by propagating seeds through the grid) and moves to the

@@ -9,11 +9,14 @@
 // Newton solve of the exact model. The most black alone changes abruptly from node to node
 // (which ink it leaves out switches, and in the shadows a little less black takes a lot more
 // colour ink), so the black is then set to a share of the room between the least and the most
-// black a node allows, smoothed over its neighbours, and the inks are relaxed toward their
-// neighbours' at the cost of a trace of colour at most. Nodes outside the gamut take the inks
-// of the nearest colour inside it, found by a bounded Levenberg–Marquardt search that starts
-// from the inks of the nearest in-gamut node. Every stage reads only the previous stage's
-// results, so the build uses threads and stays byte-identical for any number.
+// black a node allows, smoothed over its neighbours, and the inks are smoothed against their
+// neighbours': a colour may give way by a trace (in ΔE2000), more where it hardly responds to
+// the inks, steps above a few ink percent are borne down on, and the black is pushed back up
+// along each colour's own ink direction, never above the most the colour allows. Nodes outside
+// the gamut take the inks of the nearest colour inside it, found by a bounded
+// Levenberg–Marquardt search that starts from the inks of the nearest in-gamut node. Every stage
+// reads only the previous stage's results, so the build uses threads and stays byte-identical for
+// any number.
 #pragma once
 
 #include <array>
@@ -73,14 +76,23 @@ struct TTableOptions {
   int Threads = 0;      // 0 = as many as the machine has
   // Black of an in-gamut node: the least black it allows plus this share of the room up to the
   // most (1 = the most black), averaged over the neighbours this many times (kept in the room).
-  double BlackShare = 0.7;
+  double BlackShare = 0.85;
   int BlackSmoothing = 20;
-  // Relaxation passes of the in-gamut inks toward their neighbours' mean (0 = none), the weight
-  // of the neighbours against the colour, and how far (in units of J, a, b) a node's colour may
-  // drift for it.
+  // Smoothing passes of the in-gamut inks (0 = none). Each node weighs its colour error
+  // (ΔE2000²) against RelaxWeight · Σ |x − neighbour|² over its in-gamut neighbours (inks as
+  // fractions) and StepWeight · Σ (|step| − StepLimit)² for the ink steps above StepLimit
+  // (amounts 0..255). A node's colour drifts at most RelaxTolerance (ΔE2000) where one node step
+  // takes at most StepLimit of ink, in proportion more where it takes more (the deep shadows,
+  // inks near saturation), at most MaxTolerance. BlackReward pushes the black up along the
+  // colour's own ink direction (the colour inks trading against the black), never above the
+  // most black the colour allows.
   int RelaxPasses = 40;
   double RelaxWeight = 30.0;
+  double StepLimit = 12.0;
+  double StepWeight = 1000.0;
   double RelaxTolerance = 1.0;
+  double MaxTolerance = 3.0;
+  double BlackReward = 2.0;
 };
 
 // Builds the table; also fills `gamutSamples` (when given) with the J, a, b of every model

@@ -205,8 +205,12 @@ TEST_F(ProfileMakerTest, RealMeasurementsOfOffsetPrinting) {
   EXPECT_LE(r.RoundTripModel.P95, 3.0);
   // Ink steps between neighbouring in-gamut nodes: a node step is 5.6 units of chroma or 1.6
   // of lightness, so steps of several percent are the printer's own gradient; kinks stay rare.
-  EXPECT_LE(r.Smoothness.Step.Median, 20.0);
-  EXPECT_LE(r.Smoothness.Step.P95, 40.0);
+  // The largest steps are the printer's own gradient where an ink saturates (yellow beside
+  // full magenta) and where the black must give way at the edge of the blues.
+  EXPECT_LE(r.Smoothness.Step.Median, 12.0);
+  EXPECT_LE(r.Smoothness.Step.P95, 20.0);
+  EXPECT_LE(r.Smoothness.Step.Max, 30.0);  // 12 % of an ink
+  EXPECT_LE(r.Smoothness.StepsAbove10Percent, r.Smoothness.Triples / 1000);
   EXPECT_LE(r.Smoothness.BendsAbove5Percent, r.Smoothness.Triples / 20);
   EXPECT_NEAR(r.PaperWhite[0], 84.48 / 87.62, 1e-4);
   EXPECT_GT(r.BlackJ, 5.0);

@@ -103,26 +103,32 @@ TEST_F(TableBuilderTest, WithoutRelaxationInGamutNodesGetTheirColourWithAsMuchBl
   EXPECT_LE(notMaxBlack, checked / 200) << notMaxBlack << " of " << checked;
 }
 
-TEST_F(TableBuilderTest, RelaxedNodesStayCloseToTheirColourAndKeepARichBlack) {
+TEST_F(TableBuilderTest, SmoothedNodesStayCloseToTheirColourAndKeepARichBlack) {
   ASSERT_EQ(table_->InGamut, maxBlack_->InGamut);
+  const TTableOptions options;
+  const TVector3 paper = model_->PaperXyz();
   std::vector<double> errors, blackGiven;
   int moreBlack = 0;
   for (int n = 0; n < kTableNodeCount; ++n) {
     if (!table_->InGamut[std::size_t(n)]) continue;
     const TCmyk& x = table_->Inks[std::size_t(n)];
-    errors.push_back(JabDistance(printer_->Jab(x), TableNodeJab(n / 4225, (n / 65) % 65, n % 65)));
+    const TVector3 node = TableNodeJab(n / 4225, (n / 65) % 65, n % 65);
+    errors.push_back(DeltaE2000(PaperRelativeLab(printer_->XyzOfJab(node), paper),
+                                PaperRelativeLab(model_->Xyz(x), paper)));
     const double most = maxBlack_->Inks[std::size_t(n)][3];
     blackGiven.push_back(most - x[3]);
-    if (x[3] > most + 0.02) ++moreBlack;
+    if (x[3] > most + 1e-9) ++moreBlack;
   }
   const TErrorStats e = SummariseErrors(errors);
-  // Each node may give up at most a trace of its colour (one unit of J, a, b) for smoothness.
-  EXPECT_LE(e.Max, 1.0 + 1e-6);
-  EXPECT_LE(e.Median, 0.05);
-  // The black stays near the most the node allows: typically a fraction of the room below it.
+  // A node gives up at most the largest tolerance of its colour for smoothness (ΔE2000), and
+  // most nodes next to nothing.
+  EXPECT_LE(e.Max, options.MaxTolerance + 1e-6);
+  EXPECT_LE(e.Median, 0.2);
+  // The black stays near the most the node allows, and never rises above it (that black could
+  // only be bought with colour).
   const TErrorStats k = SummariseErrors(blackGiven);
-  EXPECT_LE(k.Median, 0.15);
-  EXPECT_LE(moreBlack, int(errors.size()) / 100) << moreBlack;
+  EXPECT_LE(k.Median, 0.1);
+  EXPECT_EQ(moreBlack, 0);
 }
 
 TEST_F(TableBuilderTest, PaperAndBlackEnds) {
@@ -186,19 +192,20 @@ TEST_F(TableBuilderTest, OutOfGamutNodesGetTheNearestPrintableColour) {
 TEST_F(TableBuilderTest, InGamutNodesChangeSmoothly) {
   const TSmoothness s = MeasureSmoothness(*table_);
   ASSERT_GT(s.Triples, 10000);
-  EXPECT_LE(s.Step.Median, 20.0);
-  EXPECT_LE(s.Step.P95, 40.0);
+  EXPECT_LE(s.Step.Median, 12.0);
+  EXPECT_LE(s.Step.P95, 20.0);
   // Kinks are where the most black changes which colour ink it leaves out (the neutral axis,
   // the cusp lines); they stay few and moderate, and no node breaks away from its neighbours.
   EXPECT_LE(s.BendsAbove5Percent, s.Triples / 20) << s.BendsAbove5Percent << " of " << s.Triples;
   EXPECT_LE(s.Bend.Max, 100.0);
-  // No jumps: the largest step between in-gamut neighbours stays a small share of an ink,
-  // where the most black alone leaps by half the ink range in the shadows.
-  EXPECT_LE(s.Step.Max, 41.0);  // 16 % of an ink
-  EXPECT_LE(s.StepsAbove10Percent, s.Triples * 15 / 1000)
+  // No jumps: the largest step between in-gamut neighbours stays near the printer's own
+  // gradient where an ink saturates, where the most black alone leaps by nearly half the ink
+  // range in the shadows; steps above 10 % of an ink are all but gone.
+  EXPECT_LE(s.Step.Max, 28.0);  // 11 % of an ink
+  EXPECT_LE(s.StepsAbove10Percent, s.Triples / 10000)
       << s.StepsAbove10Percent << " of " << s.Triples;
   const TSmoothness most = MeasureSmoothness(*maxBlack_);
-  EXPECT_LT(s.Step.Max, most.Step.Max / 2);
+  EXPECT_LT(s.Step.Max, most.Step.Max / 3);
 }
 
 TEST(SmoothnessTest, FindsANodeThatBreaksAway) {
