@@ -12,6 +12,7 @@
 #include "color/ciecam97.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "color/color_conversions.h"
@@ -66,20 +67,42 @@ inline TVector3 Apply(const TMatrix3& m, const TVector3& v) {
           m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
 
-// The nonlinear blue channel: sign(B)·|B|^p·|Y|^(1−p) for B = Bradford B·Y.
+// The steps below are shared by the model of one colour and of a run of colours (which takes
+// each step for many colours before the next, so the processor overlaps the colours' library
+// calls): the same operations give the same bits either way.
+
+// The nonlinear blue channel: sign(B)·|B|^p·|Y|^(1−p) for B = Bradford B·Y, as the exponent
+// p·log|B| + (1−p)·log|Y| and its sign.
+inline double BlueExponent(double logAbsB, double logAbsY, double p) {
+  return p * logAbsB + (1.0 - p) * logAbsY;
+}
+inline double BlueAbsY(double y) {
+  return std::max(std::fabs(y), kMinAbsY);
+}
+inline double SignedBlue(double by, double power) {
+  if (by == 0.0) return 0.0;
+  return by < 0.0 ? -power : power;
+}
 inline double BlueAdapt(double by, double y, double p) {
   if (by == 0.0) return 0.0;
-  const double ay = std::max(std::fabs(y), kMinAbsY);
-  const double v = std::exp(p * std::log(std::fabs(by)) + (1.0 - p) * std::log(ay));
-  return by < 0.0 ? -v : v;
+  return SignedBlue(by, std::exp(BlueExponent(std::log(std::fabs(by)), std::log(BlueAbsY(y)), p)));
 }
 
-// Post-adaptation compression, symmetric about 1 for negative responses.
-inline double Compress(double response, double fl) {
-  const double x = fl * response / 100.0;
-  const double t = std::pow(std::fabs(x), 0.73);
+// Post-adaptation compression of x = F_L·R/100 with t = |x|^0.73, symmetric about 1 for
+// negative responses.
+inline double CompressInput(double response, double fl) {
+  return fl * response / 100.0;
+}
+inline double CompressPower(double x) {
+  return std::pow(std::fabs(x), 0.73);
+}
+inline double CompressWith(double x, double t) {
   const double v = 40.0 * t / (t + 2.0);
   return x < 0.0 ? 1.0 - v : 1.0 + v;
+}
+inline double Compress(double response, double fl) {
+  const double x = CompressInput(response, fl);
+  return CompressWith(x, CompressPower(x));
 }
 
 inline double Decompress(double compressed, double fl) {
@@ -230,26 +253,100 @@ TCamViewing MakeCamViewing(int32_t surroundCode, const TVector3& white, const TV
   return v;
 }
 
+namespace {
+
+inline double OpponentA(const TVector3& r) {
+  return r[0] - 12.0 * r[1] / 11.0 + r[2] / 11.0;
+}
+inline double OpponentB(const TVector3& r) {
+  return (r[0] + r[1] - 2.0 * r[2]) / 9.0;
+}
+// s of the chroma: the saturation factor, eccentricity and opponent magnitude m over
+// Ra' + Ga' + 1.05·Ba'.
+inline double ChromaS(const TCamViewing& v, const TVector3& r, double e, double m) {
+  const double t = std::max(r[0] + r[1] + 1.05 * r[2], 1e-12);
+  return v.SaturationFactor * e * m / t;
+}
+// J = 100·(A/Aw)^(cz) and C = 2.44·s^0.69·(J/100)^(0.67n)·(1.64 − 0.29^n), sign-symmetric in
+// A; both powers of A/Aw come from one logarithm.
+inline double JExponentOf(const TCamViewing& v, double logRatio) {
+  return v.JExponent * logRatio;
+}
+inline double CExponentOf(const TCamViewing& v, double logS, double logRatio) {
+  return 0.69 * logS + v.JExponent * v.CExponent * logRatio;
+}
+inline double LightnessOf(double power, double ratio) {
+  return std::copysign(100.0 * power, ratio);
+}
+inline TVector3 JabOf(const TCamViewing& v, double j, double a, double b, double m, double cPower) {
+  if (m == 0.0) return {j, 0.0, 0.0};
+  const double c = v.ChromaFactor * cPower;
+  return {j, c * a / m, c * b / m};
+}
+
+}  // namespace
+
 TVector3 CamForward(const TCamViewing& v, const TVector3& xyz) {
   const TVector3 r = Responses(v, Veil(v, xyz));
 
-  const double a = r[0] - 12.0 * r[1] / 11.0 + r[2] / 11.0;
-  const double b = (r[0] + r[1] - 2.0 * r[2]) / 9.0;
+  const double a = OpponentA(r);
+  const double b = OpponentB(r);
   const double e = Eccentricity(HueDegrees(b, a));
 
-  // J = 100·(A/Aw)^(cz) and C = 2.44·s^0.69·(J/100)^(0.67n)·(1.64 − 0.29^n), sign-symmetric in
-  // A; both powers of A/Aw come from one logarithm.
   const double ratio = Achromatic(v, r) / v.Aw;
   const double logRatio = std::log(std::fabs(ratio));
-  const double j = std::copysign(100.0 * std::exp(v.JExponent * logRatio), ratio);
+  const double j = LightnessOf(std::exp(JExponentOf(v, logRatio)), ratio);
   const double m = std::sqrt(a * a + b * b);
   if (m == 0.0) return {j, 0.0, 0.0};
 
-  const double t = std::max(r[0] + r[1] + 1.05 * r[2], 1e-12);
-  const double s = v.SaturationFactor * e * m / t;
-  const double c =
-      v.ChromaFactor * std::exp(0.69 * std::log(s) + v.JExponent * v.CExponent * logRatio);
-  return {j, c * a / m, c * b / m};
+  const double s = ChromaS(v, r, e, m);
+  return JabOf(v, j, a, b, m, std::exp(CExponentOf(v, std::log(s), logRatio)));
+}
+
+void CamForwardRun(const TCamViewing& v, std::span<const TVector3> xyz, std::span<TVector3> jab) {
+  ZZ_ASSERT(xyz.size() == jab.size());
+  constexpr std::size_t kBlock = 64;
+  // One block of colours step by step; every loop's iterations are independent.
+  std::array<TVector3, kBlock> rgbY, r;
+  std::array<double, kBlock> y, logB, logY, blue, ratio, logRatio, jPower, a, b, m, e, s, logS,
+      cPower;
+  std::array<double, 3 * kBlock> x, t;
+  for (std::size_t first = 0; first < xyz.size(); first += kBlock) {
+    const std::size_t n = std::min(kBlock, xyz.size() - first);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TVector3 veiled = Veil(v, xyz[first + i]);
+      rgbY[i] = Apply(kBradford, veiled);
+      y[i] = veiled[1];
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      logB[i] = rgbY[i][2] == 0.0 ? 0.0 : std::log(std::fabs(rgbY[i][2]));
+    for (std::size_t i = 0; i < n; ++i)
+      logY[i] = rgbY[i][2] == 0.0 ? 0.0 : std::log(BlueAbsY(y[i]));
+    for (std::size_t i = 0; i < n; ++i)
+      blue[i] = rgbY[i][2] == 0.0 ? 0.0 : std::exp(BlueExponent(logB[i], logY[i], v.p));
+    for (std::size_t i = 0; i < n; ++i) {
+      const TVector3 adapted = {v.AdaptGain[0] * rgbY[i][0], v.AdaptGain[1] * rgbY[i][1],
+                                v.AdaptGain[2] * SignedBlue(rgbY[i][2], blue[i])};
+      const TVector3 hpe = Apply(kAdaptedToHpe, adapted);
+      for (int c = 0; c < 3; ++c) x[3 * i + c] = CompressInput(hpe[c], v.Fl);
+    }
+    for (std::size_t k = 0; k < 3 * n; ++k) t[k] = CompressPower(x[k]);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (int c = 0; c < 3; ++c) r[i][c] = CompressWith(x[3 * i + c], t[3 * i + c]);
+      a[i] = OpponentA(r[i]);
+      b[i] = OpponentB(r[i]);
+      ratio[i] = Achromatic(v, r[i]) / v.Aw;
+      m[i] = std::sqrt(a[i] * a[i] + b[i] * b[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) e[i] = Eccentricity(HueDegrees(b[i], a[i]));
+    for (std::size_t i = 0; i < n; ++i) logRatio[i] = std::log(std::fabs(ratio[i]));
+    for (std::size_t i = 0; i < n; ++i) jPower[i] = std::exp(JExponentOf(v, logRatio[i]));
+    for (std::size_t i = 0; i < n; ++i) s[i] = m[i] == 0.0 ? 1.0 : ChromaS(v, r[i], e[i], m[i]);
+    for (std::size_t i = 0; i < n; ++i) logS[i] = std::log(s[i]);
+    for (std::size_t i = 0; i < n; ++i) cPower[i] = std::exp(CExponentOf(v, logS[i], logRatio[i]));
+    for (std::size_t i = 0; i < n; ++i)
+      jab[first + i] = JabOf(v, LightnessOf(jPower[i], ratio[i]), a[i], b[i], m[i], cPower[i]);
+  }
 }
 
 TVector3 CamReverse(const TCamViewing& v, const TVector3& jab) {
@@ -318,6 +415,11 @@ const TCamViewing& Ciecam97s::Viewing(int instance) const {
 
 TVector3 Ciecam97s::XyzToJab(int instance, const TVector3& xyz) const {
   return CamForward(Viewing(instance), xyz);
+}
+
+void Ciecam97s::XyzToJabRun(int instance, std::span<const TVector3> xyz,
+                            std::span<TVector3> jab) const {
+  CamForwardRun(Viewing(instance), xyz, jab);
 }
 
 TVector3 Ciecam97s::JabToXyz(int instance, const TVector3& jab) const {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace zezivo {
 
@@ -83,6 +84,10 @@ TCamViewing MakeCamViewing(int32_t surroundCode, const TVector3& white, const TV
 // The model on one set of conditions: XYZ (relative, white Y = 1) → J, a, b and back. Both are
 // total: finite input gives finite output, never NaN.
 TVector3 CamForward(const TCamViewing& viewing, const TVector3& xyz);
+// CamForward of a run of colours (jab as long as xyz), each bit for bit as CamForward gives it;
+// the run takes each step for many colours at once, which is several times faster.
+void CamForwardRun(const TCamViewing& viewing, std::span<const TVector3> xyz,
+                   std::span<TVector3> jab);
 TVector3 CamReverse(const TCamViewing& viewing, const TVector3& jab);
 
 // The three process-wide instances. On construction all three are D50, surround code 3,
@@ -100,6 +105,8 @@ class Ciecam97s {
   const TCamViewing& Viewing(int instance) const;
 
   TVector3 XyzToJab(int instance, const TVector3& xyz) const;
+  // XyzToJab of a run of colours (CamForwardRun).
+  void XyzToJabRun(int instance, std::span<const TVector3> xyz, std::span<TVector3> jab) const;
   TVector3 JabToXyz(int instance, const TVector3& jab) const;
 
  private:

@@ -232,13 +232,19 @@ void TProfileNodeInks::BeginNodes(bool lab) {
 }
 
 void TProfileNodeInks::FillLabGrid(Grid& grid) const {
-  std::size_t n = 0;
-  for (int i = 0; i < kLutNodes; ++i)
+  // NodeColour of every node, a slice at a time through the appearance model.
+  std::vector<TVector3> xyz(kLutSliceSize);
+  for (int i = 0; i < kLutNodes; ++i) {
+    std::size_t n = 0;
     for (int j = 0; j < kLutNodes; ++j)
       for (int k = 0; k < kLutNodes; ++k) {
         const std::array<int, 3> v = LutNodeColour(true, i, j, k);
-        grid.jab[n++] = NodeColour(true, v[0], v[1], v[2]);
+        xyz[n++] = LabToXyz({double(v[0]), double(v[1]), double(v[2])}, kD50White);
       }
+    conversions_.Cam().XyzToJabRun(
+        kCamLab, xyz,
+        std::span<TVector3>(grid.jab.data() + std::size_t(i) * kLutSliceSize, kLutSliceSize));
+  }
 }
 
 // The monitor model of ColourConversions::MonitorRgbToJab step by step, with the same
@@ -263,16 +269,23 @@ void TProfileNodeInks::FillRgbGrid(Grid& grid) const {
   }
   const double j0 = black[0];
   const double range = 100.0 - j0;
-  std::size_t n = 0;
-  for (int i = 0; i < kLutNodes; ++i)
+  // A slice at a time through the appearance model.
+  std::vector<TVector3> xyz(kLutSliceSize);
+  for (int i = 0; i < kLutNodes; ++i) {
+    std::size_t n = 0;
     for (int j = 0; j < kLutNodes; ++j)
       for (int k = 0; k < kLutNodes; ++k) {
-        TVector3 xyz = MatrixApply(monitor.RgbToXyz, {linear[0][i], linear[1][j], linear[2][k]});
-        for (int c = 0; c < 3; ++c) xyz[c] = monitor.Black[c] + scale[c] * xyz[c];
-        const TVector3 jab = cam.XyzToJab(kCamDisplay, xyz);
-        const double s = range != 0.0 ? 1.0 - (jab[0] - j0) / range : 0.0;
-        grid.jab[n++] = {jab[0], jab[1] - s * black[1], jab[2] - s * black[2]};
+        TVector3& x = xyz[n++];
+        x = MatrixApply(monitor.RgbToXyz, {linear[0][i], linear[1][j], linear[2][k]});
+        for (int c = 0; c < 3; ++c) x[c] = monitor.Black[c] + scale[c] * x[c];
       }
+    const std::span<TVector3> jab(grid.jab.data() + std::size_t(i) * kLutSliceSize, kLutSliceSize);
+    cam.XyzToJabRun(kCamDisplay, xyz, jab);
+    for (TVector3& c : jab) {
+      const double s = range != 0.0 ? 1.0 - (c[0] - j0) / range : 0.0;
+      c = {c[0], c[1] - s * black[1], c[2] - s * black[2]};
+    }
+  }
 }
 
 void TProfileNodeInks::GridSliceAmounts(bool lab, int i,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -404,6 +405,37 @@ TEST(Ciecam97Flare, BlackEntersAsTheVeilOfTheFlareWhite) {
     EXPECT_LT(RelError(CamForward(veiled, {0, 0, 0}), CamForward(clear, veil), 1.0), 1e-12);
     if (c.flareWhite == c.white) {
       EXPECT_EQ(CamForward(veiled, c.white)[0], 100.0);
+    }
+  }
+}
+
+// ---- A run of colours ----------------------------------------------------------------------
+
+// The run form must give every colour's bits exactly as the one-colour form: the tables of a job
+// depend on it. Ordinary and unusual colours (black, zero and negative components, imaginary
+// colours, far beyond the white) under a flared and a dim viewing, in runs longer and shorter
+// than the block the run works in.
+TEST(Ciecam97Run, EveryColourAsTheOneColourForm) {
+  const TCamViewing viewings[] = {
+      MakeCamViewing(kSurroundAverage, {0.95, 1.0, 1.09}, {0.95, 1.0, 1.09}, 0.01, 0, 80.0, 0.2),
+      MakeCamViewing(kSurroundDim, kD50White, {0.95, 1.0, 1.09}, 0.05, 0, 20.0, 0.1),
+  };
+  std::vector<TVector3> colours = {
+      {0, 0, 0},         {0.95, 1.0, 1.09}, {0, 0.5, 0},     {0.3, 0, 0},        {0, 0, 0.7},
+      {-0.05, 0.1, 0.2}, {0.2, -0.01, 0.1}, {5.0, 4.0, 6.0}, {1e-9, 1e-9, 1e-9}, {0.4, 0.2, -0.3}};
+  Lcg random(11);
+  while (colours.size() < 1000)
+    colours.push_back({random.Next(-0.1, 1.2), random.Next(-0.05, 1.1), random.Next(-0.1, 1.3)});
+  for (const TCamViewing& v : viewings) {
+    for (std::size_t count : {std::size_t(1), std::size_t(63), colours.size()}) {
+      std::vector<TVector3> run(count);
+      CamForwardRun(v, std::span<const TVector3>(colours.data(), count), run);
+      for (std::size_t i = 0; i < count; ++i) {
+        const TVector3 one = CamForward(v, colours[i]);
+        ASSERT_EQ(std::memcmp(&one, &run[i], sizeof one), 0)
+            << "colour " << i << " of " << count << ": " << colours[i][0] << ", " << colours[i][1]
+            << ", " << colours[i][2];
+      }
     }
   }
 }
