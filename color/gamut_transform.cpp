@@ -328,46 +328,74 @@ double GamutTransform::HueParam(int k, double hue) const {
 }
 
 void GamutTransform::PreMap(double& J, double& C, double hue) const {
-  if (!LcMapEnabled) return;
-  const TGmaRecord& g = CurrentGma;
-  const HueWeights w = WeightsAt(g, hue);
-  const double sourceBlack = boundary_.SourceBlackJ;
+  PreMapRun(std::span<double>(&J, 1), std::span<double>(&C, 1), std::span<const double>(&hue, 1));
+}
 
+namespace {
+constexpr std::size_t kMapBlock = 64;
+}  // namespace
+
+void GamutTransform::PreMapRun(std::span<double> Js, std::span<double> Cs,
+                               std::span<const double> hues) const {
+  if (!LcMapEnabled) return;
+  ZZ_ASSERT(Js.size() == Cs.size() && Js.size() == hues.size());
+  const TGmaRecord& g = CurrentGma;
+  const double sourceBlack = boundary_.SourceBlackJ;
   // Lightness exponent above the source black.
   double gamma = 1.5 * g.Gamma;
   gamma = gamma == 0 ? 1.0 : gamma + 0.25;
-  if (J > sourceBlack && gamma != 1.0) {
-    J = sourceBlack +
-        std::pow((J - sourceBlack) / (100 - sourceBlack), gamma) * (100 - sourceBlack);
-  }
-
-  // Bend the elevation of saturated colours (weight near 0 for neutrals).
-  {
-    const double e = std::atan2(J - 50, C);
-    const double rho = Hypot(C, J - 50);
-    const double c3 = C * C * C;
-    const double weight = 1 - std::sqrt(c3 / (c3 + 500000));
-    const double t = (e + kPi / 2) / kPi;
-    const double k = w(g, kPolarBlend) + 1;
-    const double bent = t * t * (1 - k) + t * k;
-    const double t2 = (1 - weight) * bent + weight * t;
-    const double e2 = kPi * t2 - kPi / 2;
-    C = rho * std::cos(e2);
-    J = 50 + rho * std::sin(e2);
-  }
-
-  C = 2 * g.Saturation * C;
-
-  // The source range [j0, 100] onto the printer range through the contrast curve.
-  const double r = C / 50;
   const double R = 100 - boundary_.PrinterBlackJ;
   const double j0 = sourceBlack - 50 * g.Brightness + 25;
-  double s = ContrastCurve((J - j0) / (100 - j0), g.Contrast) - 0.5;
-  s *= 1 + w(g, kLRange) * r;
-  J = 100 - R / 2 + s * R;
 
-  J += 0.25 * C * w(g, kLSkew);
-  C *= 1 + w(g, kCRange) * C / 180;
+  HueWeights w[kMapBlock];
+  double e[kMapBlock], e2[kMapBlock], rho[kMapBlock];
+  for (std::size_t first = 0; first < Js.size(); first += kMapBlock) {
+    const std::size_t n = std::min(kMapBlock, Js.size() - first);
+    double* J = Js.data() + first;
+    double* C = Cs.data() + first;
+    const double* hue = hues.data() + first;
+    for (std::size_t i = 0; i < n; ++i) w[i] = WeightsAt(g, hue[i]);
+    if (gamma != 1.0) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (J[i] > sourceBlack)
+          J[i] = sourceBlack +
+                 std::pow((J[i] - sourceBlack) / (100 - sourceBlack), gamma) * (100 - sourceBlack);
+    }
+    // Bend the elevation of saturated colours (weight near 0 for neutrals).
+    for (std::size_t i = 0; i < n; ++i) e[i] = std::atan2(J[i] - 50, C[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+      rho[i] = Hypot(C[i], J[i] - 50);
+      const double c3 = C[i] * C[i] * C[i];
+      const double weight = 1 - std::sqrt(c3 / (c3 + 500000));
+      const double t = (e[i] + kPi / 2) / kPi;
+      const double k = w[i](g, kPolarBlend) + 1;
+      const double bent = t * t * (1 - k) + t * k;
+      const double t2 = (1 - weight) * bent + weight * t;
+      e2[i] = kPi * t2 - kPi / 2;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      C[i] = rho[i] * std::cos(e2[i]);
+      J[i] = 50 + rho[i] * std::sin(e2[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      C[i] = 2 * g.Saturation * C[i];
+      // The source range [j0, 100] onto the printer range through the contrast curve.
+      const double r = C[i] / 50;
+      double s = ContrastCurve((J[i] - j0) / (100 - j0), g.Contrast) - 0.5;
+      s *= 1 + w[i](g, kLRange) * r;
+      J[i] = 100 - R / 2 + s * R;
+
+      J[i] += 0.25 * C[i] * w[i](g, kLSkew);
+      C[i] *= 1 + w[i](g, kCRange) * C[i] / 180;
+    }
+  }
+}
+
+GamutTransform::TCompressHue GamutTransform::CompressHueAt(double h) const {
+  const TGmaRecord& g = CurrentGma;
+  const HueWeights w = WeightsAt(g, h);
+  const double h2 = h + kHueShiftUnit * w(g, kHueShift);
+  return {h2, 0.0, 0.0, w(g, kTarget), w(g, kLtarSpread)};
 }
 
 void GamutTransform::CompressDefault(double& J, double& a, double& b) const {
@@ -375,7 +403,10 @@ void GamutTransform::CompressDefault(double& J, double& a, double& b) const {
   const double h = std::atan2(b, a);
   double sh, ch;
   HueSinCos(a, b, C, h, sh, ch);
-  CompressDefaultAt(J, a, b, C, h, sh, ch, false);
+  TCompressHue hue = CompressHueAt(h);
+  hue.sinH2 = std::sin(hue.h2);
+  hue.cosH2 = std::cos(hue.h2);
+  CompressDefaultAt(J, a, b, C, h, sh, ch, hue, false);
 }
 
 void GamutTransform::CompressKClip(double& J, double& a, double& b) const {
@@ -384,7 +415,10 @@ void GamutTransform::CompressKClip(double& J, double& a, double& b) const {
   const double h = std::atan2(b, a);
   double sh, ch;
   HueSinCos(a, b, C, h, sh, ch);
-  CompressKClipAt(J, a, b, C, h, sh, ch, false);
+  TCompressHue hue = CompressHueAt(h);
+  hue.sinH2 = std::sin(hue.h2);
+  hue.cosH2 = std::cos(hue.h2);
+  CompressKClipAt(J, a, b, C, h, sh, ch, hue, false);
 }
 
 double GamutTransform::SourceDistance(bool refreshed, const THuePlane& plane,
@@ -404,15 +438,14 @@ double GamutTransform::PrinterDistance(bool refreshed, const THuePlane& plane,
 }
 
 void GamutTransform::CompressDefaultAt(double& J, double& a, double& b, double C, double h,
-                                       double sh, double ch, bool refreshed) const {
+                                       double sh, double ch, const TCompressHue& hue,
+                                       bool refreshed) const {
   const TGmaRecord& g = CurrentGma;
-  const HueWeights w = WeightsAt(g, h);
-  const double h2 = h + kHueShiftUnit * w(g, kHueShift);
-  const double sh2 = std::sin(h2), ch2 = std::cos(h2);
+  const double h2 = hue.h2, sh2 = hue.sinH2, ch2 = hue.cosH2;
 
   // The focal point: J clamped to the focal range of this hue.
-  const double centre = 50 + 50 * w(g, kTarget);
-  const double width = 50 * w(g, kLtarSpread);
+  const double centre = 50 + 50 * hue.target;
+  const double width = 50 * hue.spread;
   const double lo = std::max(1.0, centre - width);
   const double hi = std::min(99.0, centre + width);
   const double F = J < lo ? lo : (J > hi ? hi : J);
@@ -436,14 +469,12 @@ void GamutTransform::CompressDefaultAt(double& J, double& a, double& b, double C
 }
 
 void GamutTransform::CompressKClipAt(double& J, double& a, double& b, double C, double h, double sh,
-                                     double ch, bool refreshed) const {
+                                     double ch, const TCompressHue& hue, bool refreshed) const {
   if (C < 1) return;
   const TGmaRecord& g = CurrentGma;
-  const HueWeights w = WeightsAt(g, h);
-  const double h2 = h + kHueShiftUnit * w(g, kHueShift);
-  const double sh2 = std::sin(h2), ch2 = std::cos(h2);
-  const double Jk = 50 + 50 * w(g, kTarget);
-  const double Ck = std::max(1.0, 50 + 50 * w(g, kLtarSpread));
+  const double h2 = hue.h2, sh2 = hue.sinH2, ch2 = hue.cosH2;
+  const double Jk = 50 + 50 * hue.target;
+  const double Ck = std::max(1.0, 50 + 50 * hue.spread);
   const double B = boundary_.PrinterBlackJ;
   const THuePlane destPlane = MakeHuePlane(h2, sh2, ch2);
 
@@ -507,35 +538,60 @@ void GamutTransform::CompressKClipAt(double& J, double& a, double& b, double C, 
 }
 
 void GamutTransform::MapColour(double& J, double& a, double& b) const {
-  MapOne(J, a, b, false);
+  TVector3 colour = {J, a, b};
+  MapRun(std::span<TVector3>(&colour, 1), false);
+  J = colour[0];
+  a = colour[1];
+  b = colour[2];
 }
 
 void GamutTransform::MapColours(std::span<TVector3> colours) const {
   sourceBounds_.Refresh(boundary_.MappedSourceGamut);
   printerBounds_.Refresh(boundary_.PrinterGamut);
-  for (TVector3& c : colours) MapOne(c[0], c[1], c[2], true);
+  MapRun(colours, true);
 }
 
-void GamutTransform::MapOne(double& J, double& a, double& b, bool refreshed) const {
-  const double C0 = Hypot(a, b);
-  double h = std::atan2(b, a);
-  double sh, ch;
-  HueSinCos(a, b, C0, h, sh, ch);
-  double C = C0;
-  PreMap(J, C, h);
-  if (C < 0) {
-    // A chroma boost below -180/C turns the colour to the opposite hue.
-    C = -C;
-    h = h > 0 ? h - kPi : h + kPi;
-    sh = -sh;
-    ch = -ch;
-  }
-  a = C * ch;
-  b = C * sh;
-  if (CurrentGma.Method == kGmaMethodKClip) {
-    CompressKClipAt(J, a, b, C, h, sh, ch, refreshed);
-  } else {
-    CompressDefaultAt(J, a, b, C, h, sh, ch, refreshed);
+void GamutTransform::MapRun(std::span<TVector3> colours, bool refreshed) const {
+  double J[kMapBlock], a[kMapBlock], b[kMapBlock], C[kMapBlock];
+  double h[kMapBlock], sh[kMapBlock], ch[kMapBlock];
+  TCompressHue hue[kMapBlock];
+  const bool kClip = CurrentGma.Method == kGmaMethodKClip;
+  for (std::size_t first = 0; first < colours.size(); first += kMapBlock) {
+    const std::size_t n = std::min(kMapBlock, colours.size() - first);
+    TVector3* c = colours.data() + first;
+    for (std::size_t i = 0; i < n; ++i) {
+      J[i] = c[i][0];
+      a[i] = c[i][1];
+      b[i] = c[i][2];
+      C[i] = Hypot(a[i], b[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) h[i] = std::atan2(b[i], a[i]);
+    for (std::size_t i = 0; i < n; ++i) HueSinCos(a[i], b[i], C[i], h[i], sh[i], ch[i]);
+    PreMapRun(std::span<double>(J, n), std::span<double>(C, n), std::span<const double>(h, n));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (C[i] < 0) {
+        // A chroma boost below -180/C turns the colour to the opposite hue.
+        C[i] = -C[i];
+        h[i] = h[i] > 0 ? h[i] - kPi : h[i] + kPi;
+        sh[i] = -sh[i];
+        ch[i] = -ch[i];
+      }
+      a[i] = C[i] * ch[i];
+      b[i] = C[i] * sh[i];
+      hue[i] = CompressHueAt(h[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      hue[i].sinH2 = std::sin(hue[i].h2);
+      hue[i].cosH2 = std::cos(hue[i].h2);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (kClip) {
+        CompressKClipAt(J[i], a[i], b[i], C[i], h[i], sh[i], ch[i], hue[i], refreshed);
+      } else {
+        CompressDefaultAt(J[i], a[i], b[i], C[i], h[i], sh[i], ch[i], hue[i], refreshed);
+      }
+      c[i] = {J[i], a[i], b[i]};
+    }
   }
 }
 

@@ -162,12 +162,23 @@ class GamutTransform {
 
  private:
   // The compressions for a colour whose chroma C, hue h and its sine and cosine are known.
-  // With `refreshed`, the walks use the grids' bounds as MapColours refreshed them.
+  // What the compressions take from the hue: the turned hue h' with its sine and cosine, and
+  // the hue's target and spread parameters.
+  struct TCompressHue {
+    double h2, sinH2, cosH2, target, spread;
+  };
+  // The compressions for a colour whose chroma C, hue h and its sine and cosine are known. With
+  // `refreshed`, the walks use the grids' bounds as MapColours refreshed them.
   void CompressDefaultAt(double& J, double& a, double& b, double C, double h, double sh, double ch,
-                         bool refreshed) const;
+                         const TCompressHue& hue, bool refreshed) const;
   void CompressKClipAt(double& J, double& a, double& b, double C, double h, double sh, double ch,
-                       bool refreshed) const;
-  void MapOne(double& J, double& a, double& b, bool refreshed) const;
+                       const TCompressHue& hue, bool refreshed) const;
+  TCompressHue CompressHueAt(double h) const;
+  // PreMap of a run of colours (lightness, chroma, hue of each) and MapColour of a run, each
+  // step taken for a block of colours before the next, so the library calls of many colours
+  // overlap; one colour is a run of one.
+  void PreMapRun(std::span<double> J, std::span<double> C, std::span<const double> hue) const;
+  void MapRun(std::span<TVector3> colours, bool refreshed) const;
   // Distance to the boundary of the mapped source gamut and of the printer gamut.
   double SourceDistance(bool refreshed, const THuePlane& plane, const TGamutRay& ray) const;
   double PrinterDistance(bool refreshed, const THuePlane& plane, const TGamutRay& ray) const;
