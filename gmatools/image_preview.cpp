@@ -224,15 +224,144 @@ TBitmap PreviewTestPicture() {
 
 // ---- Search grid ----
 
+namespace {
+
+// The values the lookup (v × 10) shr 8 sends to cell i: [FirstValue(i), FirstValue(i + 1)).
+constexpr int FirstValue(int i) {
+  return (i * 256 + kPreviewGridCells - 1) / kPreviewGridCells;
+}
+
+// A cell is split twice: 2 × 2 × 2 halves, each of them into 2 × 2 × 2 of the 4 × 4 × 4
+// quarters. A cell's list of boxes holds the 8 halves, then the 64 quarters.
+constexpr int kBoxDepth = 2;
+constexpr int kBoxSides = 1 << kBoxDepth;
+constexpr int BoxBase(int depth) {
+  return depth == 1 ? 0 : 8;
+}
+constexpr int kBoxesPerCell = 8 + 64;
+
+// The closed range [low, high] of the values of box k of 2^depth along one channel of a cell.
+struct TSpan {
+  int low, high;
+};
+// Per cell, the 2 halves and the 4 quarters of its values: depth d, box k at (2^d − 2) + k.
+constexpr std::array<std::array<TSpan, 6>, kPreviewGridCells> kBoxSpans = [] {
+  std::array<std::array<TSpan, 6>, kPreviewGridCells> spans{};
+  for (int i = 0; i < kPreviewGridCells; ++i) {
+    const int first = FirstValue(i), n = FirstValue(i + 1) - first;
+    for (int depth = 1; depth <= kBoxDepth; ++depth)
+      for (int k = 0; k < (1 << depth); ++k)
+        spans[static_cast<std::size_t>(i)][static_cast<std::size_t>((1 << depth) - 2 + k)] = {
+            first + k * n / (1 << depth), first + (k + 1) * n / (1 << depth) - 1};
+  }
+  return spans;
+}();
+constexpr TSpan BoxSpan(int i, int depth, int k) {
+  return kBoxSpans[static_cast<std::size_t>(i)][static_cast<std::size_t>((1 << depth) - 2 + k)];
+}
+
+// The quarter of its cell that each channel value lies in.
+constexpr std::array<uint8_t, 256> kQuarterOf = [] {
+  std::array<uint8_t, 256> quarter{};
+  for (int v = 0; v < 256; ++v) {
+    const int i = (v * kPreviewGridCells) >> 8;
+    for (int k = 0; k < kBoxSides; ++k)
+      if (v >= BoxSpan(i, kBoxDepth, k).low) quarter[static_cast<std::size_t>(v)] = uint8_t(k);
+  }
+  return quarter;
+}();
+
+// A box whose parent has no more candidates than one block keeps the parent's: reading them
+// is cheaper than sorting them out.
+constexpr uint32_t kShortRun = 8;
+
+// The channel value of the places after a run's end: farther from every value 0..255 than
+// any colour, and near enough that distance × 2048 stays within 31 bits.
+constexpr float kFarAway = 550.0f;
+// Runs up to this length are searched by keys of distance × 2048 + place.
+constexpr uint32_t kKeyedRun = 2048;
+
+}  // namespace
+
 void TPreviewSearchGrid::Build(const std::vector<TPreviewEntry>& list) {
-  colours_.resize(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) colours_[i] = list[i].Source;
+  entries_ = list.size();
+  colours_.assign((entries_ + kLanes - 1) / kLanes, TBlock{});
+  for (std::size_t k = 0; k < colours_.size(); ++k) {
+    TBlock& block = colours_[k];
+    for (int j = 0; j < kLanes; ++j) {
+      const std::size_t i = k * kLanes + static_cast<std::size_t>(j);
+      const bool real = i < entries_;
+      block.r[j] = real ? list[i].Source[0] : kFarAway;
+      block.g[j] = real ? list[i].Source[1] : kFarAway;
+      block.b[j] = real ? list[i].Source[2] : kFarAway;
+      block.index[j] = static_cast<int32_t>(i);
+    }
+  }
   cells_.assign(static_cast<std::size_t>(kPreviewGridCells * kPreviewGridCells * kPreviewGridCells),
                 TCell{});
+  pool_.clear();
+  // A photograph's picture fills some thousands of boxes; the pool grows beyond this when
+  // needed.
+  pool_.reserve(std::size_t{1} << 13);
+  const std::size_t places = colours_.size() * kLanes;
+  nearest_.resize(places);
+  farthest_.resize(places);
+  chosen_.resize(places);
+  kept_.resize(colours_.size());
 }
 
 const std::vector<int32_t>& TPreviewSearchGrid::Candidates(int cr, int cg, int cb) const {
   return Cell(cr, cg, cb).indexes;
+}
+
+void TPreviewSearchGrid::BoxDistances(const TBlock* blocks, std::size_t count, const int (&low)[3],
+                                      const int (&high)[3]) const {
+  // Along a channel, with the box's middle m and half width w: the farthest point lies
+  // |c − m| + w away, the nearest max(|c − m| − w, 0) = (x + |x|) / 2 for x = |c − m| − w.
+  // All of it is exact (whole and half numbers), and none of it needs a branch, so a block's
+  // places are worked out side by side.
+  const float mr = 0.5f * float(low[0] + high[0]), wr = 0.5f * float(high[0] - low[0]);
+  const float mg = 0.5f * float(low[1] + high[1]), wg = 0.5f * float(high[1] - low[1]);
+  const float mb = 0.5f * float(low[2] + high[2]), wb = 0.5f * float(high[2] - low[2]);
+  for (std::size_t k = 0; k < count; ++k) {
+    const TBlock& c = blocks[k];
+    int32_t n[kLanes], f[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+      const float ar = std::fabs(c.r[j] - mr), ag = std::fabs(c.g[j] - mg),
+                  ab = std::fabs(c.b[j] - mb);
+      const float xr = ar - wr, xg = ag - wg, xb = ab - wb;
+      const float nr = 0.5f * (xr + std::fabs(xr)), ng = 0.5f * (xg + std::fabs(xg)),
+                  nb = 0.5f * (xb + std::fabs(xb));
+      const float fr = ar + wr, fg = ag + wg, fb = ab + wb;
+      n[j] = static_cast<int32_t>(nr * nr + ng * ng + nb * nb);
+      f[j] = static_cast<int32_t>(fr * fr + fg * fg + fb * fb);
+    }
+    std::copy(n, n + kLanes, nearest_.data() + k * kLanes);
+    std::copy(f, f + kLanes, farthest_.data() + k * kLanes);
+  }
+}
+
+TPreviewSearchGrid::TRun TPreviewSearchGrid::AppendRun(const TBlock* from, uint32_t count) const {
+  TBlock* to = kept_.data();
+  const uint32_t blocks = (count + kLanes - 1) / kLanes;
+  for (uint32_t t = 0; t < blocks * kLanes; ++t) {
+    TBlock& out = to[t / kLanes];
+    const uint32_t at = t % kLanes;
+    if (t < count) {
+      const uint32_t i = chosen_[t];
+      const TBlock& c = from[i / kLanes];
+      out.r[at] = c.r[i % kLanes];
+      out.g[at] = c.g[i % kLanes];
+      out.b[at] = c.b[i % kLanes];
+      out.index[at] = c.index[i % kLanes];
+    } else {
+      out.r[at] = out.g[at] = out.b[at] = kFarAway;
+      out.index[at] = 0;
+    }
+  }
+  const TRun run{static_cast<uint32_t>(pool_.size()), count};
+  pool_.insert(pool_.end(), to, to + blocks);
+  return run;
 }
 
 TPreviewSearchGrid::TCell& TPreviewSearchGrid::Cell(int cr, int cg, int cb) const {
@@ -240,59 +369,99 @@ TPreviewSearchGrid::TCell& TPreviewSearchGrid::Cell(int cr, int cg, int cb) cons
   TCell& cell = cells_[static_cast<std::size_t>((cr * n + cg) * n + cb)];
   if (cell.built) return cell;
   cell.built = true;
-  const int lr = CellLow(cr), hr = CellHigh(cr), lg = CellLow(cg), hg = CellHigh(cg),
-            lb = CellLow(cb), hb = CellHigh(cb);
-  const auto axis = [](int v, int l, int h) { return v < l ? l - v : (v > h ? v - h : 0); };
-  const auto far = [](int v, int l, int h) { return std::max(std::abs(v - l), std::abs(v - h)); };
-  for (int pass = 0; pass < 2 && cell.indexes.empty(); ++pass) {
-    int64_t limit = pass == 0 ? kPreviewGridLimit : std::numeric_limits<int64_t>::max();
-    for (std::size_t i = 0; i < colours_.size(); ++i) {
-      const int r = colours_[i][0], g = colours_[i][1], b = colours_[i][2];
-      const int dr = axis(r, lr, hr), dg = axis(g, lg, hg), db = axis(b, lb, hb);
-      if (dr * dr + dg * dg + db * db >= limit) continue;
-      cell.indexes.push_back(static_cast<int32_t>(i));
-      // No point of the cell lies farther from this entry than its farthest corner, so an
-      // entry whose nearest point of the cell is beyond that can never be nearest.
-      const int fr = far(r, lr, hr), fg = far(g, lg, hg), fb = far(b, lb, hb);
-      limit = std::min<int64_t>(limit, fr * fr + fg * fg + fb * fb);
+  BoxDistances(colours_.data(), colours_.size(), {CellLow(cr), CellLow(cg), CellLow(cb)},
+               {CellHigh(cr), CellHigh(cg), CellHigh(cb)});
+  uint32_t count = 0;
+  for (int pass = 0; pass < 2 && count == 0; ++pass) {
+    int32_t limit = pass == 0 ? kPreviewGridLimit : std::numeric_limits<int32_t>::max();
+    for (uint32_t i = 0; i < entries_; ++i) {
+      chosen_[count] = i;
+      count += nearest_[i] < limit ? 1 : 0;
+      // No point of the cell lies farther from an entry than its farthest corner, so an entry
+      // whose nearest point of the cell is beyond that can never be nearest. (The corner of an
+      // entry the limit leaves out lies beyond the limit already.)
+      limit = std::min(limit, farthest_[i]);
     }
   }
-  const double mr = (lr + hr) / 2.0, mg = (lg + hg) / 2.0, mb = (lb + hb) / 2.0;
-  cell.byCentre.reserve(cell.indexes.size());
-  for (int32_t i : cell.indexes) {
-    const auto& c = colours_[static_cast<std::size_t>(i)];
-    cell.byCentre.push_back({c[0], c[1], c[2], i,
-                             std::sqrt((c[0] - mr) * (c[0] - mr) + (c[1] - mg) * (c[1] - mg) +
-                                       (c[2] - mb) * (c[2] - mb))});
-  }
-  std::stable_sort(
-      cell.byCentre.begin(), cell.byCentre.end(),
-      [](const TCandidate& x, const TCandidate& y) { return x.fromCentre < y.fromCentre; });
+  cell.indexes.assign(chosen_.begin(), chosen_.begin() + count);
+  cell.all = AppendRun(colours_.data(), count);
+  cell.boxes.assign(kBoxesPerCell, TRun{kUnbuilt, 0});
   return cell;
+}
+
+TPreviewSearchGrid::TRun TPreviewSearchGrid::Box(TCell& cell, int cr, int cg, int cb, int depth,
+                                                 int jr, int jg, int jb) const {
+  const int side = 1 << depth;
+  TRun& run = cell.boxes[static_cast<std::size_t>(BoxBase(depth) + (jr * side + jg) * side + jb)];
+  if (run.first != kUnbuilt) return run;
+  const TRun parent =
+      depth == 1 ? cell.all : Box(cell, cr, cg, cb, depth - 1, jr >> 1, jg >> 1, jb >> 1);
+  if (parent.count <= kShortRun) {
+    run = parent;
+    return run;
+  }
+  const std::size_t blocks = (parent.count + kLanes - 1) / kLanes;
+  // Appending may move the pool: room first, then the parent's place in it.
+  if (pool_.capacity() < pool_.size() + blocks)
+    pool_.reserve(std::max(2 * pool_.capacity(), pool_.size() + blocks));
+  const TBlock* from = pool_.data() + parent.first;
+  const TSpan sr = BoxSpan(cr, depth, jr), sg = BoxSpan(cg, depth, jg), sb = BoxSpan(cb, depth, jb);
+  BoxDistances(from, blocks, {sr.low, sg.low, sb.low}, {sr.high, sg.high, sb.high});
+  // For every value of the box the nearest candidate is at most as far as the smallest
+  // farthest-corner distance, so a candidate that stays farther than that from the whole box
+  // is never nearest nor as near; the kept candidates stay in index order. (The places after
+  // the run's end are farther than any candidate.)
+  const std::size_t places = blocks * kLanes;
+  int32_t limit = std::numeric_limits<int32_t>::max();
+  for (std::size_t i = 0; i < places; ++i) limit = std::min(limit, farthest_[i]);
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < parent.count; ++i) {
+    chosen_[count] = i;
+    count += nearest_[i] <= limit ? 1 : 0;
+  }
+  // A box that can drop nothing (equal colours, say) shares its parent's run.
+  run = count == parent.count ? parent : AppendRun(from, count);
+  return run;
 }
 
 int32_t TPreviewSearchGrid::Nearest(int r, int g, int b) const {
   const int cr = (r * 10) >> 8, cg = (g * 10) >> 8, cb = (b * 10) >> 8;
-  const TCell& cell = Cell(cr, cg, cb);
-  const std::vector<TCandidate>& candidates = cell.byCentre;
-  const double qr = r - (CellLow(cr) + CellHigh(cr)) / 2.0;
-  const double qg = g - (CellLow(cg) + CellHigh(cg)) / 2.0;
-  const double qb = b - (CellLow(cb) + CellHigh(cb)) / 2.0;
-  const double fromCentre = std::sqrt(qr * qr + qg * qg + qb * qb);
-  int32_t best = candidates.front().index;
-  int bestD = std::numeric_limits<int>::max();
-  // |c − q| ≥ |c − centre| − |q − centre|: once a candidate lies farther from the centre
-  // than this, neither it nor any after it comes nearer (or as near, which the first of
-  // equals in index order would need).
-  double horizon = std::numeric_limits<double>::infinity();
-  for (const TCandidate& c : candidates) {
-    if (c.fromCentre > horizon) break;
-    const int dr = c.r - r, dg = c.g - g, db = c.b - b;
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < bestD || (d == bestD && c.index < best)) {
+  TCell& cell = Cell(cr, cg, cb);
+  const TRun run =
+      Box(cell, cr, cg, cb, kBoxDepth, kQuarterOf[static_cast<std::size_t>(r)],
+          kQuarterOf[static_cast<std::size_t>(g)], kQuarterOf[static_cast<std::size_t>(b)]);
+  if (run.count == 0) return 0;  // only when the list is empty
+  const TBlock* blocks = pool_.data() + run.first;
+  const std::size_t count = (run.count + kLanes - 1) / kLanes;
+  const float fr = float(r), fg = float(g), fb = float(b);
+  if (run.count <= kKeyedRun) {
+    // The run is in index order, so of equal distances the first place wins: the smallest
+    // key of distance × 2048 + place. The distances are exact in a float.
+    int32_t best[kLanes];
+    for (int j = 0; j < kLanes; ++j) best[j] = std::numeric_limits<int32_t>::max();
+    for (std::size_t k = 0; k < count; ++k) {
+      const TBlock& c = blocks[k];
+      for (int j = 0; j < kLanes; ++j) {
+        const float dr = c.r[j] - fr, dg = c.g[j] - fg, db = c.b[j] - fb;
+        const int32_t key = static_cast<int32_t>(dr * dr + dg * dg + db * db) * int32_t{kKeyedRun} +
+                            static_cast<int32_t>(k * kLanes) + j;
+        best[j] = std::min(best[j], key);
+      }
+    }
+    int32_t key = best[0];
+    for (int j = 1; j < kLanes; ++j) key = std::min(key, best[j]);
+    const uint32_t place = static_cast<uint32_t>(key) % kKeyedRun;
+    return blocks[place / kLanes].index[place % kLanes];
+  }
+  int32_t best = 0, bestD = std::numeric_limits<int32_t>::max();
+  for (uint32_t i = 0; i < run.count; ++i) {
+    const TBlock& c = blocks[i / kLanes];
+    const uint32_t j = i % kLanes;
+    const float dr = c.r[j] - fr, dg = c.g[j] - fg, db = c.b[j] - fb;
+    const int32_t d = static_cast<int32_t>(dr * dr + dg * dg + db * db);
+    if (d < bestD) {
       bestD = d;
-      best = c.index;
-      horizon = fromCentre + std::sqrt(static_cast<double>(d)) + 1e-6;
+      best = c.index[j];
     }
   }
   return best;

@@ -98,37 +98,72 @@ TBitmap PreviewTestPicture();
 
 // The candidate entries of each cell of the 10 × 10 × 10 search grid; cell i of a channel
 // holds the values [i·256 div 10, (i·256 + 256) div 10] (the closed range, so that every value
-// the lookup (v × 10) shr 8 sends to the cell lies inside it).
+// the lookup (v × 10) shr 8 sends to cell i lies inside it).
+//
+// The answer is always the first nearest of the cell's candidates in index order. To find it
+// without reading every candidate, each cell is split in two halvings into 4 × 4 × 4 boxes
+// over the values the lookup sends to it; each box keeps those candidates of its parent that
+// can be nearest, or as near, for some value in the box, so a search reads the few
+// candidates of one small box.
 class TPreviewSearchGrid {
  public:
-  // Takes the list's colours; each cell's candidates are worked out the first time the cell
-  // is asked for (a picture touches only some of the thousand cells). The list's Distance
-  // fields are not used: the distances are the cell's own.
+  // Takes the list's colours; each cell's candidates, and those of its boxes, are worked out
+  // the first time they are asked for (a picture touches only some of the thousand cells).
+  // The list's Distance fields are not used: the distances are the cell's own.
   void Build(const std::vector<TPreviewEntry>& list);
-  // The entry nearest to (r, g, b) among the candidates of its cell (the first of equals).
+  // The entry nearest to (r, g, b) (each 0..255) among the candidates of its cell (the first
+  // of equals).
   int32_t Nearest(int r, int g, int b) const;
   // The candidates of a cell, in index order.
   const std::vector<int32_t>& Candidates(int cr, int cg, int cb) const;
 
  private:
-  // The candidates' colours beside their indexes, nearest to the cell's centre first, so the
-  // search reads one array and stops once no further candidate can be nearer.
-  struct TCandidate {
-    uint8_t r, g, b;
-    int32_t index;
-    double fromCentre;
+  // Candidates eight at a time, channel by channel, so that the distances of a block are
+  // worked out side by side. The channel values are whole numbers below 2^10, so every
+  // squared distance of three channels is exact in a float. Places after a run's last
+  // candidate hold a colour far outside the cube, which is never near enough to be kept or
+  // chosen.
+  static constexpr int kLanes = 8;
+  struct TBlock {
+    float r[kLanes], g[kLanes], b[kLanes];
+    int32_t index[kLanes];
   };
-  // A cell's candidates in index order, and the same ordered by their distance to the cell's
-  // centre.
+  // A run of count candidates in index order, in the blocks of pool_ from block first on;
+  // first == kUnbuilt until worked out.
+  struct TRun {
+    uint32_t first;
+    uint32_t count;
+  };
+  static constexpr uint32_t kUnbuilt = 0xFFFFFFFFu;
+  // A cell's candidates in index order, the same as a run of the pool, and the runs of its
+  // 8 halves and 64 quarters, each worked out when first needed.
   struct TCell {
     bool built = false;
     std::vector<int32_t> indexes;
-    std::vector<TCandidate> byCentre;
+    TRun all{kUnbuilt, 0};
+    std::vector<TRun> boxes;
   };
   TCell& Cell(int cr, int cg, int cb) const;
+  // The run of box (jr, jg, jb) of the cell: of its halves (depth 1) or quarters (depth 2).
+  TRun Box(TCell& cell, int cr, int cg, int cb, int depth, int jr, int jg, int jb) const;
+  // The squared distances from the candidates of `count` blocks to the nearest (nearest_)
+  // and to the farthest (farthest_) point of the box that holds the values low..high of each
+  // channel, one per place, padding included.
+  void BoxDistances(const TBlock* blocks, std::size_t count, const int (&low)[3],
+                    const int (&high)[3]) const;
+  // Appends the candidates of `from` at the first `count` places of chosen_ as a new run.
+  TRun AppendRun(const TBlock* from, uint32_t count) const;
 
-  std::vector<std::array<uint8_t, 3>> colours_;
+  // The list's colours as blocks, for the cells' first choice.
+  std::vector<TBlock> colours_;
+  std::size_t entries_ = 0;
   mutable std::vector<TCell> cells_;
+  mutable std::vector<TBlock> pool_;
+  // Scratch room while a list is sorted out: the distances per place, the places kept, and
+  // the new run.
+  mutable std::vector<int32_t> nearest_, farthest_;
+  mutable std::vector<uint32_t> chosen_;
+  mutable std::vector<TBlock> kept_;
 };
 
 // Process-wide state of the preview: the palette list, the index map and its size. It maps
