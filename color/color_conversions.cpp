@@ -59,8 +59,7 @@ TVector3 XyzToLab(const TVector3& xyz, const TVector3& white) {
   return {l, 500.0 * (LabF(tx) - fy), 200.0 * (fy - LabF(tz))};
 }
 
-TVector3 LabToXyz(const TVector3& lab, const TVector3& white) {
-  const double l = lab[0];
+TLabLightness LabLightness(double l) {
   double ty;
   if (l >= kLabKappa * kLabEpsilon) {
     const double q = (l + 16.0) / 116.0;
@@ -68,12 +67,20 @@ TVector3 LabToXyz(const TVector3& lab, const TVector3& white) {
   } else {
     ty = l / kLabKappa;
   }
-  const double fy = LabF(ty);
-  TVector3 xyz = {LabFInverse(fy + lab[1] / 500.0) * white[0], ty * white[1],
-                  LabFInverse(fy - lab[2] / 200.0) * white[2]};
+  return {ty, LabF(ty)};
+}
+
+TVector3 LabToXyz(const TLabLightness& lightness, double a, double b, const TVector3& white) {
+  const double fy = lightness.fy;
+  TVector3 xyz = {LabFInverse(fy + a / 500.0) * white[0], lightness.ty * white[1],
+                  LabFInverse(fy - b / 200.0) * white[2]};
   for (double& c : xyz)
     if (c < 1e-7) c = 0.0;
   return xyz;
+}
+
+TVector3 LabToXyz(const TVector3& lab, const TVector3& white) {
+  return LabToXyz(LabLightness(lab[0]), lab[1], lab[2], white);
 }
 
 // ---- Lookup-table coordinates ---------------------------------------------------------------

@@ -27,6 +27,14 @@ TVector3 MatrixApply(const TMatrix3& m, const TVector3& v);
 TVector3 XyzToLab(const TVector3& xyz, const TVector3& white = kD50White);
 // Each of X, Y, Z below 1e-7 becomes 0.
 TVector3 LabToXyz(const TVector3& lab, const TVector3& white = kD50White);
+// The part of LabToXyz that depends on L alone (Y relative to the white, and its f value), for
+// many colours of one lightness; LabToXyz(lab, white) is LabToXyz(LabLightness(L), a, b, white).
+struct TLabLightness {
+  double ty, fy;
+};
+TLabLightness LabLightness(double L);
+TVector3 LabToXyz(const TLabLightness& lightness, double a, double b,
+                  const TVector3& white = kD50White);
 
 // ---- Lookup-table coordinates ---------------------------------------------------------------
 //

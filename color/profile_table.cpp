@@ -235,11 +235,13 @@ void TProfileNodeInks::FillLabGrid(Grid& grid) const {
   // NodeColour of every node, a slice at a time through the appearance model.
   std::vector<TVector3> xyz(kLutSliceSize);
   for (int i = 0; i < kLutNodes; ++i) {
+    // L is the slice's.
+    const TLabLightness lightness = LabLightness(double(LutNodeColour(true, i, 0, 0)[0]));
     std::size_t n = 0;
     for (int j = 0; j < kLutNodes; ++j)
       for (int k = 0; k < kLutNodes; ++k) {
         const std::array<int, 3> v = LutNodeColour(true, i, j, k);
-        xyz[n++] = LabToXyz({double(v[0]), double(v[1]), double(v[2])}, kD50White);
+        xyz[n++] = LabToXyz(lightness, double(v[1]), double(v[2]), kD50White);
       }
     conversions_.Cam().XyzToJabRun(
         kCamLab, xyz,
