@@ -155,6 +155,17 @@ std::vector<TCover> Coverage(int source, int target) {
   return cover;
 }
 
+// to[i] += values[i] · weight for i < n. The two rows never overlap, which lets the compiler
+// work on several values at once.
+void AddWeightedRow(int32_t* __restrict to, const uint8_t* __restrict values, std::size_t n,
+                    int32_t weight) {
+  // Sixteen at a time, then the rest.
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (std::size_t j = 0; j < 16; ++j) to[i + j] += values[i + j] * weight;
+  for (; i < n; ++i) to[i] += values[i] * weight;
+}
+
 }  // namespace
 
 TSize PreviewFitSize(int width, int height) {
@@ -172,38 +183,91 @@ TBitmap AreaAverageDownscale(const TBitmap& picture, int width, int height) {
   if (width == 0 || height == 0) return out;
   const std::vector<TCover> cx = Coverage(sw, width);
   const std::vector<TCover> cy = Coverage(sh, height);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  // Sums per target pixel: blue, green, red, weight; white paper of weight 1 to start with.
-  std::vector<std::array<int64_t, 4>> sum(n, {255, 255, 255, 1});
+  // The weight of a source pixel in a target pixel is the product of its horizontal and its
+  // vertical overlap, so the source rows of a target row are first summed with their vertical
+  // overlaps, and that row is then summed into the target pixels with the horizontal ones.
+  // The source pixels tile every target pixel, 256 in each direction, so a sum of source
+  // rows stays below 255 · 256 and a pixel's sum below 255 · 256²: exact in 32 bits.
+  const std::size_t n = static_cast<std::size_t>(sw) * 3;
+  // The horizontal overlaps of each target column (pairs of source column and weight), and
+  // each target pixel's share of the 256 × 256.
+  std::vector<std::pair<int, int32_t>> taps;
+  std::vector<std::size_t> tapsOf(static_cast<std::size_t>(width) + 1, 0);
+  std::vector<int32_t> across(static_cast<std::size_t>(width) + 1, 0),
+      down(static_cast<std::size_t>(height) + 1, 0);
+  for (int x = 0; x < sw; ++x) {
+    const TCover& v = cx[static_cast<std::size_t>(x)];
+    across[static_cast<std::size_t>(v.first)] += v.w0;
+    across[static_cast<std::size_t>(v.first) + 1] += v.w1;
+  }
+  for (int y = 0; y < sh; ++y) {
+    const TCover& v = cy[static_cast<std::size_t>(y)];
+    down[static_cast<std::size_t>(v.first)] += v.w0;
+    down[static_cast<std::size_t>(v.first) + 1] += v.w1;
+  }
+  for (int t = 0, x = 0; t < width; ++t) {
+    // The columns that reach into t: the last one reaching on from t − 1, then those that
+    // start in it.
+    if (x > 0 && cx[static_cast<std::size_t>(x) - 1].w1 > 0)
+      taps.emplace_back(x - 1, cx[static_cast<std::size_t>(x) - 1].w1);
+    for (; x < sw && cx[static_cast<std::size_t>(x)].first == t; ++x)
+      taps.emplace_back(x, cx[static_cast<std::size_t>(x)].w0);
+    tapsOf[static_cast<std::size_t>(t) + 1] = taps.size();
+  }
+
+  // The summed source rows of the target row under way and of the next one.
+  std::vector<int32_t> now(n, 0), then(n, 0);
+  std::vector<uint8_t> packed(n);
+  int row = 0;
+  // White paper of weight 1 under every target pixel. The weight d is at most 1 + 256² < 2^17
+  // and a sum n below 2^24, so n div d = (n · m) shr 41 with m = 2^41 div d + 1: the product
+  // exceeds n / d by less than 2^24 / 2^41 < 1/d, which never reaches the next whole number.
+  int32_t weight = 0;
+  uint64_t magic = 0;
+  const auto finish = [&](int ty) {
+    uint8_t* q = out.ScanLine(ty);
+    for (int t = 0; t < width; ++t, q += 3) {
+      int32_t sum[3] = {255, 255, 255};
+      for (std::size_t k = tapsOf[static_cast<std::size_t>(t)];
+           k < tapsOf[static_cast<std::size_t>(t) + 1]; ++k) {
+        const int32_t* s = now.data() + static_cast<std::size_t>(taps[k].first) * 3;
+        sum[0] += s[0] * taps[k].second;
+        sum[1] += s[1] * taps[k].second;
+        sum[2] += s[2] * taps[k].second;
+      }
+      const int32_t d =
+          1 + across[static_cast<std::size_t>(t)] * down[static_cast<std::size_t>(ty)];
+      if (d != weight) {
+        weight = d;
+        magic = (uint64_t{1} << 41) / static_cast<uint64_t>(d) + 1;
+      }
+      for (int c = 0; c < 3; ++c)
+        q[c] = static_cast<uint8_t>((static_cast<uint64_t>(sum[c]) * magic) >> 41);
+    }
+  };
   const int bpp = picture.BytesPerPixel();
   for (int y = 0; y < sh; ++y) {
-    const TCover& vy = cy[static_cast<std::size_t>(y)];
+    const TCover& v = cy[static_cast<std::size_t>(y)];
+    // The source rows come in the order of their first target row, which goes up by at most
+    // one from one row to the next.
+    if (v.first != row) {
+      finish(row);
+      now.swap(then);
+      std::fill(then.begin(), then.end(), 0);
+      row = v.first;
+    }
     const uint8_t* p = picture.ScanLine(y);
-    for (int x = 0; x < sw; ++x, p += bpp) {
-      const TCover& vx = cx[static_cast<std::size_t>(x)];
-      const auto add = [&](int tx, int ty, int64_t w) {
-        if (w == 0 || tx >= width || ty >= height) return;
-        auto& s = sum[static_cast<std::size_t>(ty) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(tx)];
-        s[0] += p[0] * w;
-        s[1] += p[1] * w;
-        s[2] += p[2] * w;
-        s[3] += w;
-      };
-      add(vx.first, vy.first, int64_t{vx.w0} * vy.w0);
-      add(vx.first + 1, vy.first, int64_t{vx.w1} * vy.w0);
-      add(vx.first, vy.first + 1, int64_t{vx.w0} * vy.w1);
-      add(vx.first + 1, vy.first + 1, int64_t{vx.w1} * vy.w1);
+    if (bpp != 3) {
+      // A 32-bit pixel's fourth byte is left out.
+      for (std::size_t x = 0; x < static_cast<std::size_t>(sw); ++x)
+        std::copy(p + x * static_cast<std::size_t>(bpp), p + x * static_cast<std::size_t>(bpp) + 3,
+                  packed.data() + x * 3);
+      p = packed.data();
     }
+    if (v.w0 != 0) AddWeightedRow(now.data(), p, n, v.w0);
+    if (v.w1 != 0) AddWeightedRow(then.data(), p, n, v.w1);
   }
-  for (int y = 0; y < height; ++y) {
-    uint8_t* q = out.ScanLine(y);
-    for (int x = 0; x < width; ++x, q += 3) {
-      const auto& s = sum[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(x)];
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(s[c] / s[3]);
-    }
-  }
+  finish(row);
   return out;
 }
 

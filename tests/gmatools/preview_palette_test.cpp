@@ -105,6 +105,72 @@ TEST(PreviewSizeTest, AreaAveragingWeighsEveryOverlapAndStartsFromWhite) {
   EXPECT_EQ(AreaAverageDownscale(noisy, 37, 23), noisy);
 }
 
+// The reduction pixel by pixel: every source pixel's overlap with the target pixel, in 1/256
+// of a target pixel per direction, weighs its colour; white of weight 1 to start with.
+TBitmap PlainAreaAverage(const TBitmap& picture, int tw, int th) {
+  const int sw = picture.Width(), sh = picture.Height();
+  // Source pixel i of n covers [i·t·256 div n, (i + 1)·t·256 div n) of t target pixels.
+  const auto overlap = [](int i, int n, int t, int k) {
+    const int64_t a = int64_t{i} * t * 256 / n, b = int64_t{i + 1} * t * 256 / n;
+    return std::max<int64_t>(0,
+                             std::min<int64_t>(b, 256 * (k + 1)) - std::max<int64_t>(a, 256 * k));
+  };
+  TBitmap out(tw, th, pf24bit);
+  for (int ty = 0; ty < th; ++ty)
+    for (int tx = 0; tx < tw; ++tx) {
+      int64_t sum[3] = {255, 255, 255}, weight = 1;
+      const int x0 = std::max(0, tx * sw / tw - 1), x1 = std::min(sw, (tx + 1) * sw / tw + 2);
+      const int y0 = std::max(0, ty * sh / th - 1), y1 = std::min(sh, (ty + 1) * sh / th + 2);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          const int64_t w = overlap(x, sw, tw, tx) * overlap(y, sh, th, ty);
+          const TColor c = picture.Pixel(x, y);
+          sum[0] += RedOf(c) * w;
+          sum[1] += GreenOf(c) * w;
+          sum[2] += BlueOf(c) * w;
+          weight += w;
+        }
+      out.SetPixel(
+          tx, ty,
+          ColorFromRGB(static_cast<uint8_t>(sum[0] / weight), static_cast<uint8_t>(sum[1] / weight),
+                       static_cast<uint8_t>(sum[2] / weight)));
+    }
+  return out;
+}
+
+TEST(PreviewSizeTest, AreaAveragingIsTheOverlapSumOfEverySourcePixel) {
+  struct Case {
+    int sw, sh;
+    TPixelFormat format;
+    int tw, th;
+  };
+  const Case cases[] = {
+      {640, 480, pf24bit, 320, 240},  // the host's usual picture
+      {101, 37, pf24bit, 50, 20},     // overlaps of every width
+      {333, 334, pf32bit, 100, 77},   // four bytes a pixel
+      {1000, 3, pf24bit, 320, 1},     // one target row
+      {3, 1000, pf32bit, 1, 320},     // one target column
+      {7, 5, pf24bit, 6, 5},          // barely smaller
+      {37, 23, pf24bit, 37, 23},      // its own size
+  };
+  uint32_t seed = 2024;
+  for (const Case& c : cases) {
+    TBitmap picture(c.sw, c.sh, c.format);
+    for (int y = 0; y < c.sh; ++y)
+      for (int x = 0; x < c.sw; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        // Noise over bright and dark areas, so that sums reach both ends.
+        const TColor noise = (seed >> 8) & 0xFFFFFF;
+        picture.SetPixel(
+            x, y, (x / 9 + y / 7) % 3 == 0 ? clWhite : ((x + y) % 11 == 0 ? clBlack : noise));
+      }
+    const TBitmap reduced = AreaAverageDownscale(picture, c.tw, c.th);
+    ASSERT_EQ(reduced.PixelFormat(), pf24bit);
+    ASSERT_EQ(reduced, PlainAreaAverage(picture, c.tw, c.th))
+        << c.sw << " x " << c.sh << " to " << c.tw << " x " << c.th;
+  }
+}
+
 TEST_F(PreviewTest, StoredSizeOfTheHostsPicture) {
   preview.SetPreviewImage(Filled(640, 480, ColorFromRGB(20, 150, 90)));
   EXPECT_EQ(preview.Width(), 320);
