@@ -342,6 +342,9 @@ constexpr uint32_t kShortRun = 8;
 // The channel value of the places after a run's end: farther from every value 0..255 than
 // any colour, and near enough that distance × 2048 stays within 31 bits.
 constexpr float kFarAway = 550.0f;
+// Blocks per chunk of runs: 64 KiB, which the heap hands out again from what the last picture
+// gave back, where larger pieces would come fresh from the system every time.
+constexpr std::size_t kChunkBlocks = 1024;
 // Runs up to this length are searched by keys of distance × 2048 + place.
 constexpr uint32_t kKeyedRun = 2048;
 
@@ -363,15 +366,12 @@ void TPreviewSearchGrid::Build(const std::vector<TPreviewEntry>& list) {
   }
   cells_.assign(static_cast<std::size_t>(kPreviewGridCells * kPreviewGridCells * kPreviewGridCells),
                 TCell{});
-  pool_.clear();
-  // A photograph's picture fills some thousands of boxes; the pool grows beyond this when
-  // needed.
-  pool_.reserve(std::size_t{1} << 13);
+  chunks_.clear();
+  used_ = room_ = 0;
   const std::size_t places = colours_.size() * kLanes;
   nearest_.resize(places);
   farthest_.resize(places);
   chosen_.resize(places);
-  kept_.resize(colours_.size());
 }
 
 const std::vector<int32_t>& TPreviewSearchGrid::Candidates(int cr, int cg, int cb) const {
@@ -406,8 +406,14 @@ void TPreviewSearchGrid::BoxDistances(const TBlock* blocks, std::size_t count, c
 }
 
 TPreviewSearchGrid::TRun TPreviewSearchGrid::AppendRun(const TBlock* from, uint32_t count) const {
-  TBlock* to = kept_.data();
-  const uint32_t blocks = (count + kLanes - 1) / kLanes;
+  const std::size_t blocks = (count + kLanes - 1) / kLanes;
+  if (used_ + blocks > room_) {
+    room_ = std::max(blocks, kChunkBlocks);
+    chunks_.push_back(std::make_unique_for_overwrite<TBlock[]>(room_));
+    used_ = 0;
+  }
+  TBlock* to = chunks_.back().get() + used_;
+  used_ += blocks;
   for (uint32_t t = 0; t < blocks * kLanes; ++t) {
     TBlock& out = to[t / kLanes];
     const uint32_t at = t % kLanes;
@@ -423,9 +429,7 @@ TPreviewSearchGrid::TRun TPreviewSearchGrid::AppendRun(const TBlock* from, uint3
       out.index[at] = 0;
     }
   }
-  const TRun run{static_cast<uint32_t>(pool_.size()), count};
-  pool_.insert(pool_.end(), to, to + blocks);
-  return run;
+  return {to, count};
 }
 
 TPreviewSearchGrid::TCell& TPreviewSearchGrid::Cell(int cr, int cg, int cb) const {
@@ -449,7 +453,7 @@ TPreviewSearchGrid::TCell& TPreviewSearchGrid::Cell(int cr, int cg, int cb) cons
   }
   cell.indexes.assign(chosen_.begin(), chosen_.begin() + count);
   cell.all = AppendRun(colours_.data(), count);
-  cell.boxes.assign(kBoxesPerCell, TRun{kUnbuilt, 0});
+  cell.boxes.assign(kBoxesPerCell, TRun{nullptr, 0});
   return cell;
 }
 
@@ -457,7 +461,7 @@ TPreviewSearchGrid::TRun TPreviewSearchGrid::Box(TCell& cell, int cr, int cg, in
                                                  int jr, int jg, int jb) const {
   const int side = 1 << depth;
   TRun& run = cell.boxes[static_cast<std::size_t>(BoxBase(depth) + (jr * side + jg) * side + jb)];
-  if (run.first != kUnbuilt) return run;
+  if (run.first != nullptr) return run;
   const TRun parent =
       depth == 1 ? cell.all : Box(cell, cr, cg, cb, depth - 1, jr >> 1, jg >> 1, jb >> 1);
   if (parent.count <= kShortRun) {
@@ -465,10 +469,7 @@ TPreviewSearchGrid::TRun TPreviewSearchGrid::Box(TCell& cell, int cr, int cg, in
     return run;
   }
   const std::size_t blocks = (parent.count + kLanes - 1) / kLanes;
-  // Appending may move the pool: room first, then the parent's place in it.
-  if (pool_.capacity() < pool_.size() + blocks)
-    pool_.reserve(std::max(2 * pool_.capacity(), pool_.size() + blocks));
-  const TBlock* from = pool_.data() + parent.first;
+  const TBlock* from = parent.first;
   const TSpan sr = BoxSpan(cr, depth, jr), sg = BoxSpan(cg, depth, jg), sb = BoxSpan(cb, depth, jb);
   BoxDistances(from, blocks, {sr.low, sg.low, sb.low}, {sr.high, sg.high, sb.high});
   // For every value of the box the nearest candidate is at most as far as the smallest
@@ -490,12 +491,18 @@ TPreviewSearchGrid::TRun TPreviewSearchGrid::Box(TCell& cell, int cr, int cg, in
 
 int32_t TPreviewSearchGrid::Nearest(int r, int g, int b) const {
   const int cr = (r * 10) >> 8, cg = (g * 10) >> 8, cb = (b * 10) >> 8;
-  TCell& cell = Cell(cr, cg, cb);
-  const TRun run =
-      Box(cell, cr, cg, cb, kBoxDepth, kQuarterOf[static_cast<std::size_t>(r)],
-          kQuarterOf[static_cast<std::size_t>(g)], kQuarterOf[static_cast<std::size_t>(b)]);
+  const int qr = kQuarterOf[static_cast<std::size_t>(r)],
+            qg = kQuarterOf[static_cast<std::size_t>(g)],
+            qb = kQuarterOf[static_cast<std::size_t>(b)];
+  TCell& cell =
+      cells_[static_cast<std::size_t>((cr * kPreviewGridCells + cg) * kPreviewGridCells + cb)];
+  // Mostly both the cell and the box are there already.
+  TRun run = cell.built ? cell.boxes[static_cast<std::size_t>(
+                              BoxBase(kBoxDepth) + (qr * kBoxSides + qg) * kBoxSides + qb)]
+                        : TRun{nullptr, 0};
+  if (run.first == nullptr) run = Box(Cell(cr, cg, cb), cr, cg, cb, kBoxDepth, qr, qg, qb);
   if (run.count == 0) return 0;  // only when the list is empty
-  const TBlock* blocks = pool_.data() + run.first;
+  const TBlock* blocks = run.first;
   const std::size_t count = (run.count + kLanes - 1) / kLanes;
   const float fr = float(r), fg = float(g), fb = float(b);
   if (run.count <= kKeyedRun) {
@@ -588,23 +595,29 @@ void ImagePreview::BuildIndexMap(const TBitmap& picture) {
   const int w = width_, h = height_;
   map_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   if (w == 0 || h == 0) return;
-  // Errors in 1/16 per channel for this row and the next, one spare place at either end.
-  const std::size_t span = static_cast<std::size_t>(w) + 2;
-  std::vector<std::array<int, 3>> current(span), next(span);
+  // The entries' colours side by side.
+  std::vector<std::array<int, 3>> colours(list_.size());
+  for (std::size_t i = 0; i < list_.size(); ++i)
+    colours[i] = {list_[i].Source[0], list_[i].Source[1], list_[i].Source[2]};
+  // Errors in 1/16 per channel that the row above passed down to this row, and those this
+  // row passes down to the next.
+  const std::size_t width = static_cast<std::size_t>(w);
+  std::vector<std::array<int, 3>> current(width), next(width);
   const int bpp = picture.BytesPerPixel();
   int last[3] = {-1, -1, -1};
   int32_t lastIndex = 0;
   for (int y = 0; y < h; ++y) {
-    std::fill(next.begin(), next.end(), std::array<int, 3>{0, 0, 0});
     const uint8_t* p = picture.ScanLine(y);
-    int32_t* out = map_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    for (int x = 0; x < w; ++x, p += bpp) {
-      const std::size_t at = static_cast<std::size_t>(x) + 1;
+    int32_t* out = map_.data() + static_cast<std::size_t>(y) * width;
+    // What the pixel to the left passes on (7), and what the pixels so far pass down to the
+    // place below-left (1 + 5 of the two before) and below (1 of the one before).
+    int right[3] = {0, 0, 0}, belowLeft[3] = {0, 0, 0}, below[3] = {0, 0, 0};
+    for (std::size_t x = 0; x < width; ++x, p += bpp) {
       const int value[3] = {p[2], p[1], p[0]};
       int v[3];
       for (int c = 0; c < 3; ++c)
-        v[c] =
-            std::clamp((value[c] * 16 + current[at][static_cast<std::size_t>(c)] + 8) >> 4, 0, 255);
+        v[c] = std::clamp(
+            (value[c] * 16 + current[x][static_cast<std::size_t>(c)] + right[c] + 8) >> 4, 0, 255);
       // Smooth areas ask for the same colour again and again.
       if (v[0] != last[0] || v[1] != last[1] || v[2] != last[2]) {
         lastIndex = grid.Nearest(v[0], v[1], v[2]);
@@ -614,17 +627,20 @@ void ImagePreview::BuildIndexMap(const TBitmap& picture) {
       }
       const int32_t index = lastIndex;
       out[x] = index;
-      if (index == 0) continue;  // the reserved red passes no error on
-      const TPreviewEntry& e = list_[static_cast<std::size_t>(index)];
+      const std::array<int, 3>& e = colours[static_cast<std::size_t>(index)];
       for (int c = 0; c < 3; ++c) {
-        const int err = std::clamp(v[c] - e.Source[static_cast<std::size_t>(c)], -128, 128);
-        const std::size_t k = static_cast<std::size_t>(c);
-        current[at + 1][k] += 7 * err;
-        next[at - 1][k] += 3 * err;
-        next[at][k] += 5 * err;
-        next[at + 1][k] += err;
+        // The reserved red passes no error on.
+        const int err =
+            index == 0 ? 0 : std::clamp(v[c] - e[static_cast<std::size_t>(c)], -128, 128);
+        right[c] = 7 * err;
+        // The place below-left is complete now (nothing left of the row's start is kept).
+        if (x > 0) next[x - 1][static_cast<std::size_t>(c)] = belowLeft[c] + 3 * err;
+        belowLeft[c] = below[c] + 5 * err;
+        below[c] = err;
       }
     }
+    // The place below the last pixel; what goes past the row's end is dropped.
+    next[width - 1] = {belowLeft[0], belowLeft[1], belowLeft[2]};
     std::swap(current, next);
   }
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -118,29 +119,28 @@ class TPreviewSearchGrid {
   const std::vector<int32_t>& Candidates(int cr, int cg, int cb) const;
 
  private:
-  // Candidates eight at a time, channel by channel, so that the distances of a block are
+  // Candidates four at a time, channel by channel, so that the distances of a block are
   // worked out side by side. The channel values are whole numbers below 2^10, so every
   // squared distance of three channels is exact in a float. Places after a run's last
   // candidate hold a colour far outside the cube, which is never near enough to be kept or
   // chosen.
-  static constexpr int kLanes = 8;
+  static constexpr int kLanes = 4;
   struct TBlock {
     float r[kLanes], g[kLanes], b[kLanes];
     int32_t index[kLanes];
   };
-  // A run of count candidates in index order, in the blocks of pool_ from block first on;
-  // first == kUnbuilt until worked out.
+  // A run of count candidates in index order, in the blocks from `first` on; first ==
+  // nullptr until worked out.
   struct TRun {
-    uint32_t first;
+    const TBlock* first;
     uint32_t count;
   };
-  static constexpr uint32_t kUnbuilt = 0xFFFFFFFFu;
   // A cell's candidates in index order, the same as a run of the pool, and the runs of its
   // 8 halves and 64 quarters, each worked out when first needed.
   struct TCell {
     bool built = false;
     std::vector<int32_t> indexes;
-    TRun all{kUnbuilt, 0};
+    TRun all{nullptr, 0};
     std::vector<TRun> boxes;
   };
   TCell& Cell(int cr, int cg, int cb) const;
@@ -151,19 +151,19 @@ class TPreviewSearchGrid {
   // channel, one per place, padding included.
   void BoxDistances(const TBlock* blocks, std::size_t count, const int (&low)[3],
                     const int (&high)[3]) const;
-  // Appends the candidates of `from` at the first `count` places of chosen_ as a new run.
+  // A new run of the candidates of `from` at the first `count` places of chosen_.
   TRun AppendRun(const TBlock* from, uint32_t count) const;
 
   // The list's colours as blocks, for the cells' first choice.
   std::vector<TBlock> colours_;
   std::size_t entries_ = 0;
   mutable std::vector<TCell> cells_;
-  mutable std::vector<TBlock> pool_;
-  // Scratch room while a list is sorted out: the distances per place, the places kept, and
-  // the new run.
+  // The runs' blocks, in chunks that never move; the last one is filled up to used_.
+  mutable std::vector<std::unique_ptr<TBlock[]>> chunks_;
+  mutable std::size_t used_ = 0, room_ = 0;
+  // Scratch room while a list is sorted out: the distances per place and the places kept.
   mutable std::vector<int32_t> nearest_, farthest_;
   mutable std::vector<uint32_t> chosen_;
-  mutable std::vector<TBlock> kept_;
 };
 
 // Process-wide state of the preview: the palette list, the index map and its size. It maps
