@@ -1,5 +1,8 @@
 #include "gmatools/colorquantization.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "platform/core/errors.h"
 
 namespace zezivo {
@@ -24,41 +27,56 @@ bool TColorQuantizer::ProcessImage(const TBitmap& picture) {
 }
 
 void TColorQuantizer::AddPixel(uint8_t r, uint8_t g, uint8_t b) {
-  AddColour(root_, r, g, b, 0);
-  while (leafCount_ > maxColours_)
-    if (!ReduceTree()) break;
-}
-
-void TColorQuantizer::AddColour(std::unique_ptr<TOctreeNode>& node, uint8_t r, uint8_t g, uint8_t b,
-                                int level) {
-  // Iterative descent: one step per level, the node made on the way where it is missing.
-  std::unique_ptr<TOctreeNode>* slot = &node;
+  // The node of level L depends on the first L bits of the three channels only, so the walk
+  // can start at the deepest node of the last walk whose bits this colour shares. The nodes
+  // are made in the same order as by a walk from the root.
+  int level = 0;
+  TOctreeNode* n = nullptr;
+  if (pathEnd_ >= 0) {
+    const int same =
+        std::countl_zero(static_cast<uint8_t>((r ^ lastR_) | (g ^ lastG_) | (b ^ lastB_)));
+    level = std::min(same, pathEnd_);
+    n = path_[static_cast<std::size_t>(level)];
+  } else {
+    n = root_ ? root_.get() : MakeNode(root_, 0);
+  }
   for (;;) {
-    if (!*slot) {
-      *slot = std::make_unique<TOctreeNode>();
-      TOctreeNode& made = **slot;
-      if (level == colourBits_) {
-        made.IsLeaf = true;
-        ++leafCount_;
-      } else {
-        made.Next = reducible_[level];
-        reducible_[level] = &made;
-      }
-    }
-    TOctreeNode& n = **slot;
-    if (n.IsLeaf) {
-      ++n.PixelCount;
-      n.RedSum += r;
-      n.GreenSum += g;
-      n.BlueSum += b;
-      return;
+    path_[static_cast<std::size_t>(level)] = n;
+    if (n->IsLeaf) {
+      ++n->PixelCount;
+      n->RedSum += r;
+      n->GreenSum += g;
+      n->BlueSum += b;
+      break;
     }
     const int m = 0x80 >> level;
     const int s = 7 - level;
     const int index = (((r & m) >> s) << 2) | (((g & m) >> s) << 1) | ((b & m) >> s);
-    slot = &n.Child[index];
+    std::unique_ptr<TOctreeNode>& child = n->Child[static_cast<std::size_t>(index)];
     ++level;
+    n = child ? child.get() : MakeNode(child, level);
   }
+  pathEnd_ = level;
+  lastR_ = r;
+  lastG_ = g;
+  lastB_ = b;
+  while (leafCount_ > maxColours_) {
+    if (!ReduceTree()) break;
+    pathEnd_ = -1;
+  }
+}
+
+TOctreeNode* TColorQuantizer::MakeNode(std::unique_ptr<TOctreeNode>& slot, int level) {
+  slot = std::make_unique<TOctreeNode>();
+  TOctreeNode& made = *slot;
+  if (level == colourBits_) {
+    made.IsLeaf = true;
+    ++leafCount_;
+  } else {
+    made.Next = reducible_[static_cast<std::size_t>(level)];
+    reducible_[static_cast<std::size_t>(level)] = &made;
+  }
+  return &made;
 }
 
 bool TColorQuantizer::ReduceTree() {

@@ -60,7 +60,9 @@ class TColorQuantizer {
   std::vector<TColor> GetColorTable() const;
 
  private:
-  void AddColour(std::unique_ptr<TOctreeNode>& node, uint8_t r, uint8_t g, uint8_t b, int level);
+  // Makes the missing node of `level` in `slot`: a leaf at the colour bits, otherwise the
+  // newest of its level's reducible list.
+  TOctreeNode* MakeNode(std::unique_ptr<TOctreeNode>& slot, int level);
   // Folds the newest inner node of the deepest level that has one; false when none is left.
   bool ReduceTree();
 
@@ -69,6 +71,13 @@ class TColorQuantizer {
   std::unique_ptr<TOctreeNode> root_;
   int leafCount_ = 0;
   std::array<TOctreeNode*, 8> reducible_{};
+
+  // The nodes of the last walk by level, from the root (path_[0]) down to its leaf at
+  // pathEnd_, and the colour it took: the next walk starts below the levels whose bits that
+  // colour shares. A fold frees nodes and ends the path (pathEnd_ = −1).
+  std::array<TOctreeNode*, 9> path_{};
+  int pathEnd_ = -1;
+  uint8_t lastR_ = 0, lastG_ = 0, lastB_ = 0;
 };
 
 }  // namespace zezivo
