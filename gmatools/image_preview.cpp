@@ -405,6 +405,30 @@ void TPreviewSearchGrid::BoxDistances(const TBlock* blocks, std::size_t count, c
   }
 }
 
+void TPreviewSearchGrid::Margins(const TBlock* blocks, std::size_t count, const int (&low)[3],
+                                 const int (&high)[3], const float (&s)[3]) const {
+  // The least over the box of |q − c|² − |q − s|² = |c|² − |s|² − 2 q·(c − s): along a channel
+  // with the box's middle m and half width w, the largest q·d is d·m + |d|·w. Whole and half
+  // numbers below 2^22 throughout: exact, and without a branch.
+  const float m[3] = {0.5f * float(low[0] + high[0]), 0.5f * float(low[1] + high[1]),
+                      0.5f * float(low[2] + high[2])};
+  const float w[3] = {0.5f * float(high[0] - low[0]), 0.5f * float(high[1] - low[1]),
+                      0.5f * float(high[2] - low[2])};
+  const float ss = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+  for (std::size_t k = 0; k < count; ++k) {
+    const TBlock& c = blocks[k];
+    int32_t least[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+      const float dr = c.r[j] - s[0], dg = c.g[j] - s[1], db = c.b[j] - s[2];
+      const float cc = c.r[j] * c.r[j] + c.g[j] * c.g[j] + c.b[j] * c.b[j];
+      const float most = dr * m[0] + std::fabs(dr) * w[0] + dg * m[1] + std::fabs(dg) * w[1] +
+                         db * m[2] + std::fabs(db) * w[2];
+      least[j] = static_cast<int32_t>(cc - ss - 2.0f * most);
+    }
+    std::copy(least, least + kLanes, nearest_.data() + k * kLanes);
+  }
+}
+
 TPreviewSearchGrid::TRun TPreviewSearchGrid::AppendRun(const TBlock* from, uint32_t count) const {
   const std::size_t blocks = (count + kLanes - 1) / kLanes;
   if (used_ + blocks > room_) {
@@ -472,17 +496,24 @@ TPreviewSearchGrid::TRun TPreviewSearchGrid::Box(TCell& cell, int cr, int cg, in
   const TBlock* from = parent.first;
   const TSpan sr = BoxSpan(cr, depth, jr), sg = BoxSpan(cg, depth, jg), sb = BoxSpan(cb, depth, jb);
   BoxDistances(from, blocks, {sr.low, sg.low, sb.low}, {sr.high, sg.high, sb.high});
-  // For every value of the box the nearest candidate is at most as far as the smallest
-  // farthest-corner distance, so a candidate that stays farther than that from the whole box
-  // is never nearest nor as near; the kept candidates stay in index order. (The places after
-  // the run's end are farther than any candidate.)
+  // The candidate whose farthest corner is nearest (the first of them), s, decides which
+  // candidates can be dropped: c is never the answer in the box when s is nearer everywhere
+  // there, or as near everywhere and earlier in index order. The difference of the squared
+  // distances |q − c|² − |q − s|² is linear in q, so its least value over the box lies at a
+  // corner. The kept candidates stay in index order. (The places after the run's end lie
+  // farther than any candidate from every corner.)
   const std::size_t places = blocks * kLanes;
   int32_t limit = std::numeric_limits<int32_t>::max();
   for (std::size_t i = 0; i < places; ++i) limit = std::min(limit, farthest_[i]);
+  uint32_t star = 0;
+  while (farthest_[star] != limit) ++star;
+  const TBlock& s = from[star / kLanes];
+  Margins(from, blocks, {sr.low, sg.low, sb.low}, {sr.high, sg.high, sb.high},
+          {s.r[star % kLanes], s.g[star % kLanes], s.b[star % kLanes]});
   uint32_t count = 0;
   for (uint32_t i = 0; i < parent.count; ++i) {
     chosen_[count] = i;
-    count += nearest_[i] <= limit ? 1 : 0;
+    count += nearest_[i] < 0 || (nearest_[i] == 0 && i <= star) ? 1 : 0;
   }
   // A box that can drop nothing (equal colours, say) shares its parent's run.
   run = count == parent.count ? parent : AppendRun(from, count);

@@ -103,9 +103,10 @@ TBitmap PreviewTestPicture();
 //
 // The answer is always the first nearest of the cell's candidates in index order. To find it
 // without reading every candidate, each cell is split in two halvings into 4 × 4 × 4 boxes
-// over the values the lookup sends to it; each box keeps those candidates of its parent that
-// can be nearest, or as near, for some value in the box, so a search reads the few
-// candidates of one small box.
+// over the values the lookup sends to it; each box drops those candidates of its parent that
+// another one beats at every value of the box (nearer, or as near and earlier in index
+// order), which are never the answer there, so a search reads the few candidates of one
+// small box.
 class TPreviewSearchGrid {
  public:
   // Takes the list's colours; each cell's candidates, and those of its boxes, are worked out
@@ -151,6 +152,10 @@ class TPreviewSearchGrid {
   // channel, one per place, padding included.
   void BoxDistances(const TBlock* blocks, std::size_t count, const int (&low)[3],
                     const int (&high)[3]) const;
+  // The least over the box of |q − c|² − |q − s|² for the candidates c of `count` blocks, one
+  // per place in nearest_.
+  void Margins(const TBlock* blocks, std::size_t count, const int (&low)[3], const int (&high)[3],
+               const float (&s)[3]) const;
   // A new run of the candidates of `from` at the first `count` places of chosen_.
   TRun AppendRun(const TBlock* from, uint32_t count) const;
 
