@@ -296,13 +296,11 @@ constexpr int FirstValue(int i) {
 }
 
 // A cell is split twice: 2 × 2 × 2 halves, each of them into 2 × 2 × 2 of the 4 × 4 × 4
-// quarters. A cell's list of boxes holds the 8 halves, then the 64 quarters.
+// quarters; along a channel there are 20 halves and 40 quarters.
 constexpr int kBoxDepth = 2;
-constexpr int kBoxSides = 1 << kBoxDepth;
-constexpr int BoxBase(int depth) {
-  return depth == 1 ? 0 : 8;
+constexpr int BoxesAlong(int depth) {
+  return kPreviewGridCells << depth;
 }
-constexpr int kBoxesPerCell = 8 + 64;
 
 // The closed range [low, high] of the values of box k of 2^depth along one channel of a cell.
 struct TSpan {
@@ -324,18 +322,20 @@ constexpr TSpan BoxSpan(int i, int depth, int k) {
   return kBoxSpans[static_cast<std::size_t>(i)][static_cast<std::size_t>((1 << depth) - 2 + k)];
 }
 
-// The quarter of its cell that each channel value lies in.
-constexpr std::array<uint8_t, 256> kQuarterOf = [] {
+// The quarter that each channel value lies in along its channel: its cell times 4 plus the
+// quarter within the cell.
+constexpr std::array<uint8_t, 256> kQuarterAlong = [] {
   std::array<uint8_t, 256> quarter{};
   for (int v = 0; v < 256; ++v) {
     const int i = (v * kPreviewGridCells) >> 8;
-    for (int k = 0; k < kBoxSides; ++k)
-      if (v >= BoxSpan(i, kBoxDepth, k).low) quarter[static_cast<std::size_t>(v)] = uint8_t(k);
+    for (int k = 0; k < (1 << kBoxDepth); ++k)
+      if (v >= BoxSpan(i, kBoxDepth, k).low)
+        quarter[static_cast<std::size_t>(v)] = uint8_t((i << kBoxDepth) + k);
   }
   return quarter;
 }();
 
-// A box whose parent has no more candidates than one block keeps the parent's: reading them
+// A box whose parent has no more candidates than two blocks keeps the parent's: reading them
 // is cheaper than sorting them out.
 constexpr uint32_t kShortRun = 8;
 
@@ -366,6 +366,11 @@ void TPreviewSearchGrid::Build(const std::vector<TPreviewEntry>& list) {
   }
   cells_.assign(static_cast<std::size_t>(kPreviewGridCells * kPreviewGridCells * kPreviewGridCells),
                 TCell{});
+  const auto boxes = [](int depth) {
+    return static_cast<std::size_t>(BoxesAlong(depth) * BoxesAlong(depth) * BoxesAlong(depth));
+  };
+  halves_.assign(boxes(1), TRun{nullptr, 0});
+  quarters_.assign(boxes(2), TRun{nullptr, 0});
   chunks_.clear();
   used_ = room_ = 0;
   const std::size_t places = colours_.size() * kLanes;
@@ -477,24 +482,24 @@ TPreviewSearchGrid::TCell& TPreviewSearchGrid::Cell(int cr, int cg, int cb) cons
   }
   cell.indexes.assign(chosen_.begin(), chosen_.begin() + count);
   cell.all = AppendRun(colours_.data(), count);
-  cell.boxes.assign(kBoxesPerCell, TRun{nullptr, 0});
   return cell;
 }
 
-TPreviewSearchGrid::TRun TPreviewSearchGrid::Box(TCell& cell, int cr, int cg, int cb, int depth,
-                                                 int jr, int jg, int jb) const {
-  const int side = 1 << depth;
-  TRun& run = cell.boxes[static_cast<std::size_t>(BoxBase(depth) + (jr * side + jg) * side + jb)];
+TPreviewSearchGrid::TRun TPreviewSearchGrid::Box(int depth, int kr, int kg, int kb) const {
+  const int along = BoxesAlong(depth);
+  TRun& run =
+      (depth == 1 ? halves_ : quarters_)[static_cast<std::size_t>((kr * along + kg) * along + kb)];
   if (run.first != nullptr) return run;
-  const TRun parent =
-      depth == 1 ? cell.all : Box(cell, cr, cg, cb, depth - 1, jr >> 1, jg >> 1, jb >> 1);
+  const int cr = kr >> depth, cg = kg >> depth, cb = kb >> depth, within = (1 << depth) - 1;
+  const TRun parent = depth == 1 ? Cell(cr, cg, cb).all : Box(depth - 1, kr >> 1, kg >> 1, kb >> 1);
   if (parent.count <= kShortRun) {
     run = parent;
     return run;
   }
   const std::size_t blocks = (parent.count + kLanes - 1) / kLanes;
   const TBlock* from = parent.first;
-  const TSpan sr = BoxSpan(cr, depth, jr), sg = BoxSpan(cg, depth, jg), sb = BoxSpan(cb, depth, jb);
+  const TSpan sr = BoxSpan(cr, depth, kr & within), sg = BoxSpan(cg, depth, kg & within),
+              sb = BoxSpan(cb, depth, kb & within);
   BoxDistances(from, blocks, {sr.low, sg.low, sb.low}, {sr.high, sg.high, sb.high});
   // The candidate whose farthest corner is nearest (the first of them), s, decides which
   // candidates can be dropped: c is never the answer in the box when s is nearer everywhere
@@ -521,17 +526,13 @@ TPreviewSearchGrid::TRun TPreviewSearchGrid::Box(TCell& cell, int cr, int cg, in
 }
 
 int32_t TPreviewSearchGrid::Nearest(int r, int g, int b) const {
-  const int cr = (r * 10) >> 8, cg = (g * 10) >> 8, cb = (b * 10) >> 8;
-  const int qr = kQuarterOf[static_cast<std::size_t>(r)],
-            qg = kQuarterOf[static_cast<std::size_t>(g)],
-            qb = kQuarterOf[static_cast<std::size_t>(b)];
-  TCell& cell =
-      cells_[static_cast<std::size_t>((cr * kPreviewGridCells + cg) * kPreviewGridCells + cb)];
-  // Mostly both the cell and the box are there already.
-  TRun run = cell.built ? cell.boxes[static_cast<std::size_t>(
-                              BoxBase(kBoxDepth) + (qr * kBoxSides + qg) * kBoxSides + qb)]
-                        : TRun{nullptr, 0};
-  if (run.first == nullptr) run = Box(Cell(cr, cg, cb), cr, cg, cb, kBoxDepth, qr, qg, qb);
+  const int kr = kQuarterAlong[static_cast<std::size_t>(r)],
+            kg = kQuarterAlong[static_cast<std::size_t>(g)],
+            kb = kQuarterAlong[static_cast<std::size_t>(b)];
+  constexpr int along = BoxesAlong(kBoxDepth);
+  // Mostly the box is there already.
+  TRun run = quarters_[static_cast<std::size_t>((kr * along + kg) * along + kb)];
+  if (run.first == nullptr) run = Box(kBoxDepth, kr, kg, kb);
   if (run.count == 0) return 0;  // only when the list is empty
   const TBlock* blocks = run.first;
   const std::size_t count = (run.count + kLanes - 1) / kLanes;

@@ -136,17 +136,16 @@ class TPreviewSearchGrid {
     const TBlock* first;
     uint32_t count;
   };
-  // A cell's candidates in index order, the same as a run of the pool, and the runs of its
-  // 8 halves and 64 quarters, each worked out when first needed.
+  // A cell's candidates in index order, and the same as a run.
   struct TCell {
     bool built = false;
     std::vector<int32_t> indexes;
     TRun all{nullptr, 0};
-    std::vector<TRun> boxes;
   };
   TCell& Cell(int cr, int cg, int cb) const;
-  // The run of box (jr, jg, jb) of the cell: of its halves (depth 1) or quarters (depth 2).
-  TRun Box(TCell& cell, int cr, int cg, int cb, int depth, int jr, int jg, int jb) const;
+  // The run of a half (depth 1) or a quarter (depth 2), given by its place along each
+  // channel: its cell times 2^depth plus its place within the cell.
+  TRun Box(int depth, int kr, int kg, int kb) const;
   // The squared distances from the candidates of `count` blocks to the nearest (nearest_)
   // and to the farthest (farthest_) point of the box that holds the values low..high of each
   // channel, one per place, padding included.
@@ -163,6 +162,9 @@ class TPreviewSearchGrid {
   std::vector<TBlock> colours_;
   std::size_t entries_ = 0;
   mutable std::vector<TCell> cells_;
+  // The runs of the 20 × 20 × 20 halves and of the 40 × 40 × 40 quarters, each worked out
+  // when first needed (first == nullptr until then).
+  mutable std::vector<TRun> halves_, quarters_;
   // The runs' blocks, in chunks that never move; the last one is filled up to used_.
   mutable std::vector<std::unique_ptr<TBlock[]>> chunks_;
   mutable std::size_t used_ = 0, room_ = 0;
