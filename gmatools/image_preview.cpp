@@ -687,10 +687,13 @@ void ImagePreview::SetDisplay(TPreviewEntry& e) const {
 void ImagePreview::MapList() {
   const TGmaRecord& gma = transform_.CurrentGma;
   const bool unmapped = gma.Disabled != 0 || gma.Method == kGmaMethodNone;
-  for (TPreviewEntry& e : list_) {
-    e.MappedJab = e.SourceJab;
-    if (!unmapped) transform_.MapColour(e.MappedJab[0], e.MappedJab[1], e.MappedJab[2]);
-    SetDisplay(e);
+  // The whole list in one run: each colour mapped bit for bit as on its own.
+  std::vector<TVector3> mapped(list_.size());
+  for (std::size_t i = 0; i < list_.size(); ++i) mapped[i] = list_[i].SourceJab;
+  if (!unmapped) transform_.MapColours(mapped);
+  for (std::size_t i = 0; i < list_.size(); ++i) {
+    list_[i].MappedJab = mapped[i];
+    SetDisplay(list_[i]);
   }
 }
 

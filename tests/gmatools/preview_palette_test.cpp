@@ -380,6 +380,37 @@ TEST_F(PreviewTest, ActivationRemapsThePaletteAndDisabledShowsTheSource) {
   EXPECT_EQ(DisplayColour(list[magenta]), Simulated(list[magenta].SourceJab));
 }
 
+TEST_F(PreviewTest, ActivationMapsEveryEntryOfALargePaletteAsOneColourAlone) {
+  // A thousand colours all over the cube: many leave the small printer, some stay inside.
+  TBitmap noise(120, 90, pf24bit);
+  uint32_t seed = 31;
+  for (int y = 0; y < noise.Height(); ++y)
+    for (int x = 0; x < noise.Width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.SetPixel(x, y, (seed >> 8) & 0xFFFFFF);
+    }
+  struct Case {
+    const char* what;
+    int32_t method;
+  };
+  for (const Case& c :
+       {Case{"default method", kGmaMethodDefault}, Case{"k-clip", kGmaMethodKClip}}) {
+    transform.CurrentGma = DefaultGmaRecord();
+    transform.CurrentGma.Method = c.method;
+    preview.SetPreviewImage(noise);
+    ASSERT_EQ(preview.List().size(), 1002u) << c.what;
+    int moved = 0;
+    for (const TPreviewEntry& e : preview.List()) {
+      TVector3 jab = e.SourceJab;
+      transform.MapColour(jab[0], jab[1], jab[2]);
+      ASSERT_EQ(e.MappedJab, jab) << c.what << " entry " << e.Index;
+      ASSERT_EQ(DisplayColour(e), Simulated(e.MappedJab)) << c.what << " entry " << e.Index;
+      if (e.MappedJab != e.SourceJab) ++moved;
+    }
+    EXPECT_GT(moved, 500) << c.what;
+  }
+}
+
 TEST_F(PreviewTest, PrinterSimulationIsCielabOfTheMappedColoursOnThePaper) {
   TGmaRecord record = DefaultGmaRecord();
   EXPECT_FALSE(preview.RenderPrinterSimulation(record).has_value());
