@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/canvas.h"
@@ -59,6 +60,13 @@ class TComponent {
   // Deletes the owned components now; a window calls it from its destructor so that its
   // controls go while the window is still whole.
   void DestroyComponents();
+  // A property setter: stores the value and tells the renderer, unless nothing changes.
+  template <class T, class V>
+  void SetProperty(T& field, V&& value, TChange what) {
+    if (value == field) return;
+    field = std::forward<V>(value);
+    Changed(what);
+  }
 
  private:
   std::string name_;

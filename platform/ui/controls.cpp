@@ -56,29 +56,21 @@ int ClampInt(int v, int lo, int hi) {
 TLabel::TLabel(TComponent* owner) : TControl(owner) {}
 
 void TLabel::SetAlignment(TAlignment a) {
-  if (a == alignment_) return;
-  alignment_ = a;
-  Changed(TChange::Style);
+  SetProperty(alignment_, a, TChange::Style);
 }
 
 void TLabel::SetWordWrap(bool v) {
-  if (v == wordWrap_) return;
-  wordWrap_ = v;
-  Changed(TChange::Style);
+  SetProperty(wordWrap_, v, TChange::Style);
 }
 
 void TLabel::SetTransparent(bool v) {
-  if (v == transparent_) return;
-  transparent_ = v;
-  Changed(TChange::Style);
+  SetProperty(transparent_, v, TChange::Style);
 }
 
 TPanel::TPanel(TComponent* owner) : TControl(owner) {}
 
 void TPanel::SetBevelOuter(TBevelCut b) {
-  if (b == bevelOuter_) return;
-  bevelOuter_ = b;
-  Changed(TChange::Style);
+  SetProperty(bevelOuter_, b, TChange::Style);
 }
 
 TGroupBox::TGroupBox(TComponent* owner) : TControl(owner) {}
@@ -107,9 +99,7 @@ void TImageList::Clear() {
 TButton::TButton(TComponent* owner) : TControl(owner) {}
 
 void TButton::SetDefault(bool v) {
-  if (v == default_) return;
-  default_ = v;
-  Changed(TChange::Style);
+  SetProperty(default_, v, TChange::Style);
 }
 
 void TButton::Click() {
@@ -167,9 +157,7 @@ void TSpeedButton::SetAllowAllUp(bool v) {
 }
 
 void TSpeedButton::SetFlat(bool v) {
-  if (v == flat_) return;
-  flat_ = v;
-  Changed(TChange::Style);
+  SetProperty(flat_, v, TChange::Style);
 }
 
 void TSpeedButton::SetGlyph(const TBitmap& glyph) {
@@ -225,9 +213,7 @@ TEdit::TEdit(TComponent* owner) : TControl(owner) {
 }
 
 void TEdit::SetReadOnly(bool v) {
-  if (v == readOnly_) return;
-  readOnly_ = v;
-  Changed(TChange::Style);
+  SetProperty(readOnly_, v, TChange::Style);
 }
 
 void TEdit::SetMaxLength(int n) {
@@ -417,15 +403,11 @@ void TMemo::SetText(std::string text) {
 }
 
 void TMemo::SetReadOnly(bool v) {
-  if (v == readOnly_) return;
-  readOnly_ = v;
-  Changed(TChange::Style);
+  SetProperty(readOnly_, v, TChange::Style);
 }
 
 void TMemo::SetWordWrap(bool v) {
-  if (v == wordWrap_) return;
-  wordWrap_ = v;
-  Changed(TChange::Style);
+  SetProperty(wordWrap_, v, TChange::Style);
 }
 
 void TMemo::SetSelection(int start, int length) {
@@ -483,9 +465,7 @@ void TComboBox::SetItemIndex(int index) {
 }
 
 void TComboBox::SetStyle(TComboBoxStyle s) {
-  if (s == style_) return;
-  style_ = s;
-  Changed(TChange::Style);
+  SetProperty(style_, s, TChange::Style);
 }
 
 int TComboBox::IndexOf(const std::string& item) const {
@@ -545,9 +525,7 @@ void TListBox::ClearItems() {
 
 void TListBox::SetItemIndex(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) index = -1;
-  if (index == itemIndex_) return;
-  itemIndex_ = index;
-  Changed(TChange::State);
+  SetProperty(itemIndex_, index, TChange::State);
 }
 
 int TListBox::IndexOf(const std::string& item) const {
@@ -583,9 +561,7 @@ void TScrollBar::SetPosition(int p) {
 }
 
 void TScrollBar::SetScrollKind(TScrollBarKind k) {
-  if (k == kind_) return;
-  kind_ = k;
-  Changed(TChange::Style);
+  SetProperty(kind_, k, TChange::Style);
 }
 
 bool TScrollBar::UserScroll(int position, bool release) {
@@ -612,9 +588,7 @@ void TProgressBar::SetRange(int min, int max) {
 
 void TProgressBar::SetPosition(int p) {
   p = ClampInt(p, min_, max_);
-  if (p == position_) return;
-  position_ = p;
-  Changed(TChange::State);
+  SetProperty(position_, p, TChange::State);
 }
 
 TGauge::TGauge(TComponent* owner) : TControl(owner) {}
@@ -629,9 +603,7 @@ void TGauge::SetRange(int min, int max) {
 
 void TGauge::SetProgress(int p) {
   p = ClampInt(p, min_, max_);
-  if (p == progress_) return;
-  progress_ = p;
-  Changed(TChange::State);
+  SetProperty(progress_, p, TChange::State);
 }
 
 int TGauge::PercentDone() const {
@@ -640,15 +612,11 @@ int TGauge::PercentDone() const {
 }
 
 void TGauge::SetGaugeKind(TGaugeKind k) {
-  if (k == kind_) return;
-  kind_ = k;
-  Changed(TChange::Style);
+  SetProperty(kind_, k, TChange::Style);
 }
 
 void TGauge::SetForeColor(TColor c) {
-  if (c == foreColor_) return;
-  foreColor_ = c;
-  Changed(TChange::Color);
+  SetProperty(foreColor_, c, TChange::Color);
 }
 
 // ---------------------------------------------------------------- status bar
@@ -679,9 +647,7 @@ void TStatusBar::SetPanelText(int i, std::string text) {
 }
 
 void TStatusBar::SetSimplePanel(bool v) {
-  if (v == simplePanel_) return;
-  simplePanel_ = v;
-  Changed(TChange::Style);
+  SetProperty(simplePanel_, v, TChange::Style);
 }
 
 void TStatusBar::SetSimpleText(std::string text) {
@@ -695,9 +661,7 @@ void TStatusBar::SetSimpleText(std::string text) {
 TShape::TShape(TComponent* owner) : TControl(owner) {}
 
 void TShape::SetShape(TShapeType s) {
-  if (s == shape_) return;
-  shape_ = s;
-  Changed(TChange::Style);
+  SetProperty(shape_, s, TChange::Style);
 }
 
 void TShape::SetBrush(const TBrush& b) {
@@ -755,23 +719,17 @@ void TImage::SetPicture(TBitmap&& picture) {
 }
 
 void TImage::SetStretch(bool v) {
-  if (v == stretch_) return;
-  stretch_ = v;
-  Changed(TChange::Style);
+  SetProperty(stretch_, v, TChange::Style);
 }
 
 void TImage::SetCenter(bool v) {
-  if (v == center_) return;
-  center_ = v;
-  Changed(TChange::Style);
+  SetProperty(center_, v, TChange::Style);
 }
 
 TAnimatedImage::TAnimatedImage(TComponent* owner) : TControl(owner) {}
 
 void TAnimatedImage::SetActive(bool v) {
-  if (v == active_) return;
-  active_ = v;
-  Changed(TChange::State);
+  SetProperty(active_, v, TChange::State);
 }
 
 void TAnimatedImage::SetFrames(std::vector<TBitmap> frames) {
@@ -783,9 +741,7 @@ void TAnimatedImage::SetFrames(std::vector<TBitmap> frames) {
 void TAnimatedImage::SetFrameIndex(int i) {
   if (frames_.empty()) return;
   i = ClampInt(i, 0, static_cast<int>(frames_.size()) - 1);
-  if (i == frame_) return;
-  frame_ = i;
-  Changed(TChange::Picture);
+  SetProperty(frame_, i, TChange::Picture);
 }
 
 void TAnimatedImage::SetInterval(int ms) {
@@ -824,9 +780,7 @@ void TPaintBox::Invalidate() {
 }
 
 void TPaintBox::SetTransparentColor(TColor c) {
-  if (c == transparentColor_) return;
-  transparentColor_ = c;
-  Changed(TChange::Style);
+  SetProperty(transparentColor_, c, TChange::Style);
 }
 
 void TPaintBox::Repaint() {
@@ -853,15 +807,11 @@ int TTabSheet::PageIndex() const {
 
 void TTabSheet::SetImageIndex(int i) {
   if (i < -1) i = -1;
-  if (i == imageIndex_) return;
-  imageIndex_ = i;
-  Changed(TChange::Picture);
+  SetProperty(imageIndex_, i, TChange::Picture);
 }
 
 void TTabSheet::SetTabVisible(bool v) {
-  if (v == tabVisible_) return;
-  tabVisible_ = v;
-  Changed(TChange::Visible);
+  SetProperty(tabVisible_, v, TChange::Visible);
 }
 
 TPageControl::TPageControl(TComponent* owner) : TControl(owner) {}
@@ -882,9 +832,7 @@ TTabSheet* TPageControl::Page(int index) const {
 
 void TPageControl::SetActivePage(TTabSheet* page) {
   if (page && page->Parent() != this) return;
-  if (page == active_) return;
-  active_ = page;
-  Changed(TChange::State);
+  SetProperty(active_, page, TChange::State);
 }
 
 int TPageControl::ActivePageIndex() const {
