@@ -242,16 +242,16 @@ struct ProfileJobState {
   TProfileTable table;
   TLutJob job;
 
-  ProfileJobState() {
+  ProfileJobState() : ProfileJobState(PrinterProfile().path(), PrinterProfile().table()) {}
+  ProfileJobState(const std::string& profilePath, const std::string& tablePath) {
     gb->BuildRgbGamut(conv);
-    const BenchPrinterProfile& profile = PrinterProfile();
-    gt.LoadProfileGamut(profile.path());
-    curves.LoadInkCurves(profile.path(), 0);
-    table.Load(profile.table());
+    gt.LoadProfileGamut(profilePath);
+    curves.LoadInkCurves(profilePath, 0);
+    table.Load(tablePath);
     job.Mode = 1;
     job.ChannelCount = 4;
-    job.ProfilePath = profile.path();
-    job.ProfileTableFile = profile.table();
+    job.ProfilePath = profilePath;
+    job.ProfileTableFile = tablePath;
     job.Gma = gt.CurrentGma;  // the profile's GMA_0
     job.Ucr = kDefaultUcrSettings;
   }
@@ -298,6 +298,42 @@ BENCHMARK(BM_ProfileTableBuild)
     ->Args({0, kLutModeLab})
     ->Args({1, kLutModeLab})
     ->Unit(benchmark::kMillisecond);
+
+// The same first-job build through a profile the profile maker made from real measurements:
+// the one named by ZEZIVO_BENCH_PROFILE, else the demo's (build/profiles/FOGRA39L.icc from the
+// source folder), with the table its "Lookup Tables" section names beside it.
+void BM_MadeProfileTableBuild(benchmark::State& state) {
+  const char* named = std::getenv("ZEZIVO_BENCH_PROFILE");
+  const std::string path = named != nullptr ? named : "build/profiles/FOGRA39L.icc";
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    state.SkipWithError("no made profile (make demo makes build/profiles/FOGRA39L.icc)");
+    return;
+  }
+  const std::string tableName = TBigIniFile(path).ReadString("Lookup Tables", "CIECAM97LUT", "");
+  const std::string table = (std::filesystem::path(path).parent_path() / tableName).string();
+  const auto s = std::make_unique<ProfileJobState>(path, table);
+  s->job.Mode = static_cast<int32_t>(state.range(0));
+  s->lut.DisableCachedLut = true;
+  if (!s->table.Valid()) {
+    state.SkipWithError("the profile's table did not load");
+    return;
+  }
+  auto source = std::make_unique<TProfileNodeInks>(s->table, s->gt, s->conv);
+  for (auto _ : state) {
+    state.PauseTiming();
+    source = std::make_unique<TProfileNodeInks>(s->table, s->gt, s->conv);
+    state.ResumeTiming();
+    TLutJob job = s->job;
+    job.Profile = source.get();
+    s->lut.BuildJobTables(job, std::string());
+    benchmark::DoNotOptimize(s->lut.ChannelTable(0));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodes * kNodes * kNodes);
+  state.SetLabel(std::filesystem::path(path).filename().string() +
+                 (s->job.Mode == kLutModeLab ? ", first job, CIELAB" : ", first job, RGB"));
+}
+BENCHMARK(BM_MadeProfileTableBuild)->Arg(1)->Arg(kLutModeLab)->Unit(benchmark::kMillisecond);
 
 // A repeat job with the same settings: its tables from the disk cache.
 void BM_ProfileTablesFromCache(benchmark::State& state) {
