@@ -262,35 +262,42 @@ struct ProfileJobState {
 // lookup, black generation, ink limit and curves. Arg 0: the first job of the process (nothing
 // prepared); arg 1: a later job with the same viewing set-up (the node colours' J, a, b kept
 // from the first). Arg 2: the job mode (1 RGB, 2 CIELAB).
-void BM_ProfileTableBuild(benchmark::State& state) {
-  const bool later = state.range(0) != 0;
-  const auto s = std::make_unique<ProfileJobState>();
-  s->job.Mode = static_cast<int32_t>(state.range(1));
-  s->lut.DisableCachedLut = true;
-  if (!s->table.Valid()) {
-    state.SkipWithError("the bench table did not load");
+// Builds the job's tables on every iteration: as the first job of the process (the node colours
+// computed too, from a fresh node source) or as a later one (the node colours kept from a first
+// build before timing starts). Labels the result `name` and the kind of job.
+void RunTableBuilds(benchmark::State& state, ProfileJobState& s, bool later,
+                    const std::string& name) {
+  s.lut.DisableCachedLut = true;
+  if (!s.table.Valid()) {
+    state.SkipWithError("the profile's table did not load");
     return;
   }
-  auto source = std::make_unique<TProfileNodeInks>(s->table, s->gt, s->conv);
+  auto source = std::make_unique<TProfileNodeInks>(s.table, s.gt, s.conv);
   if (later) {
-    TLutJob first = s->job;
+    TLutJob first = s.job;
     first.Profile = source.get();
-    s->lut.BuildJobTables(first, std::string());
+    s.lut.BuildJobTables(first, std::string());
   }
   for (auto _ : state) {
     if (!later) {
       state.PauseTiming();
-      source = std::make_unique<TProfileNodeInks>(s->table, s->gt, s->conv);
+      source = std::make_unique<TProfileNodeInks>(s.table, s.gt, s.conv);
       state.ResumeTiming();
     }
-    TLutJob job = s->job;
+    TLutJob job = s.job;
     job.Profile = source.get();
-    s->lut.BuildJobTables(job, std::string());
-    benchmark::DoNotOptimize(s->lut.ChannelTable(0));
+    s.lut.BuildJobTables(job, std::string());
+    benchmark::DoNotOptimize(s.lut.ChannelTable(0));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodes * kNodes * kNodes);
-  state.SetLabel(std::string(later ? "later job" : "first job") +
-                 (s->job.Mode == kLutModeLab ? ", CIELAB" : ", RGB"));
+  state.SetLabel(name + (later ? "later job" : "first job") +
+                 (s.job.Mode == kLutModeLab ? ", CIELAB" : ", RGB"));
+}
+
+void BM_ProfileTableBuild(benchmark::State& state) {
+  const auto s = std::make_unique<ProfileJobState>();
+  s->job.Mode = static_cast<int32_t>(state.range(1));
+  RunTableBuilds(state, *s, state.range(0) != 0, "");
 }
 BENCHMARK(BM_ProfileTableBuild)
     ->Args({0, 1})
@@ -314,24 +321,7 @@ void BM_MadeProfileTableBuild(benchmark::State& state) {
   const std::string table = (std::filesystem::path(path).parent_path() / tableName).string();
   const auto s = std::make_unique<ProfileJobState>(path, table);
   s->job.Mode = static_cast<int32_t>(state.range(0));
-  s->lut.DisableCachedLut = true;
-  if (!s->table.Valid()) {
-    state.SkipWithError("the profile's table did not load");
-    return;
-  }
-  auto source = std::make_unique<TProfileNodeInks>(s->table, s->gt, s->conv);
-  for (auto _ : state) {
-    state.PauseTiming();
-    source = std::make_unique<TProfileNodeInks>(s->table, s->gt, s->conv);
-    state.ResumeTiming();
-    TLutJob job = s->job;
-    job.Profile = source.get();
-    s->lut.BuildJobTables(job, std::string());
-    benchmark::DoNotOptimize(s->lut.ChannelTable(0));
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodes * kNodes * kNodes);
-  state.SetLabel(std::filesystem::path(path).filename().string() +
-                 (s->job.Mode == kLutModeLab ? ", first job, CIELAB" : ", first job, RGB"));
+  RunTableBuilds(state, *s, false, std::filesystem::path(path).filename().string() + ", ");
 }
 BENCHMARK(BM_MadeProfileTableBuild)->Arg(1)->Arg(kLutModeLab)->Unit(benchmark::kMillisecond);
 
