@@ -47,7 +47,7 @@ void BM_RowPipeline(benchmark::State& state) {
   module.ShowMessage = [](const std::string&) {};
   module.DriverData().DitherMethod = static_cast<int32_t>(state.range(0));
   module.DriverData().InkSet = 0;
-  module.SetDatatype(14, env.root().file("bench.prn"));
+  module.SetDatatype(zezivo::kItemOutputFile, env.root().file("bench.prn"));
   const int32_t height = 1 << 30;
   if (module.PreparePrintJob(kWidth, height, kWidth, "bench", 1, height) != 0 ||
       module.OpenPrinter() != 0 || module.StartDoc("bench") != 0) {

@@ -91,7 +91,7 @@ void BM_PrintBitmap(benchmark::State& state) {
   zezivo::Module module;
   module.ShowMessage = [](const std::string&) {};
   module.DriverData().DitherMethod = static_cast<int32_t>(state.range(0));
-  module.SetDatatype(14, env.root().file("bench.prn"));
+  module.SetDatatype(zezivo::kItemOutputFile, env.root().file("bench.prn"));
   const zezivo::TBitmap picture = PhotoLike(kW, kH, zezivo::pf32bit);
   const int32_t resolution[2] = {720, 720};
   for (auto _ : state) {

@@ -20,12 +20,17 @@ namespace {
 
 using namespace zezivo;
 
+// The status window of the module's running job, if any.
+Tprintstatusform* StatusWindowOf(Module& module) {
+  return module.Job() ? module.Job()->StatusWindow() : nullptr;
+}
+
 TJobSettings MidJob() {
   TJobSettings job{};
   job.StatusText.assign("Printing...");
   job.JobName.assign("bench");
   job.PageNumber = 1;
-  job.JobArg6 = 10000;
+  job.ProgressRows = 10000;
   job.CurrentRow = 2500;
   job.BytesSent = 3 << 20;
   job.XResolution = 720;
@@ -87,10 +92,10 @@ void BM_RowWithStatusWindow(benchmark::State& state) {
   module.ShowMessage = [](const std::string&) {};
   module.DriverData().DitherMethod = 1;
   module.DriverData().InkSet = 0;
-  module.SetDatatype(14, env.root().file("bench.prn"));
+  module.SetDatatype(kItemOutputFile, env.root().file("bench.prn"));
   const int32_t height = 1 << 30;
   if (module.PreparePrintJob(kWidth, height, kWidth, "bench", 1, height) != 0 ||
-      module.OpenPrinter() != 0 || module.StartDoc("bench") != 0 || !module.StatusWindow()) {
+      module.OpenPrinter() != 0 || module.StartDoc("bench") != 0 || !StatusWindowOf(module)) {
     state.SkipWithError("the job could not start");
     return;
   }

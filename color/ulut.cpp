@@ -299,10 +299,9 @@ TLutBuildInfo Ulut::BuildJobTables(const TLutJob& job, const std::string& tempDi
   info.NoProfile = methodNone || !FileExists(job.ProfilePath);
   if (job.Mode <= 2 && info.NoProfile && !methodNone && observer)
     observer->Warning(kNoProfileWarning);
-  // The record as the job uses it: "Disable GMA" switches the mapping off, and the cache key
-  // covers the switched record, so mapped and unmapped tables never share a cache file.
-  TLutJob used = job;
-  if (DisableGma) used.Gma.Disabled = 1;
+  // The record as the job uses it (the caller applies "Disable GMA" to it): the cache key
+  // covers it, so mapped and unmapped tables never share a cache file.
+  const TLutJob& used = job;
   try {
     inkCurves_.SetUcrSettings(job.Ucr);
     mode_ = job.Mode;

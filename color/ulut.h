@@ -33,7 +33,8 @@ inline constexpr int kLutMaxChannels = 8;
 inline constexpr int64_t kLutCacheMinFreeSpace = 524288000;
 
 // Job modes (the fifth argument of the job): 2 = rows carry CIELAB, 5 = rows carry four ink
-// components that bypass the tables; any other mode carries RGB.
+// components that bypass the tables; any other mode carries RGB (hosts send 1).
+inline constexpr int32_t kLutModeRgb = 1;
 inline constexpr int32_t kLutModeLab = 2;
 inline constexpr int32_t kLutModeInk = 5;
 
@@ -130,10 +131,6 @@ class Ulut {
 
   // "Disable Cached LUT": while set, jobs neither read nor write a cache file.
   bool DisableCachedLut = false;
-  // "Disable GMA": while set, a job's GMA record is used with `Disabled` = 1 (no gamut
-  // mapping); the record so changed is the one the cache key covers. The caller sets the
-  // same byte in its driver data block.
-  bool DisableGma = false;
 
   // Builds or loads the job's tables. The caller loads the job's profile (its ink curves and
   // its colour table) before, and reloads it without tables after. `tempDir` is the system

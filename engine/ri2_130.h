@@ -26,23 +26,15 @@ class TPrintEngine_Generic : public TPrintEngine {
   int32_t WriteTrailer() override { return Aborted; }
 
   int32_t InkSet = 0;
-  int32_t InkSetBase = 0;
-  int32_t ModeOption = 4;
   int32_t DotStyle = 0;  // print-mode option of the driver state
   int32_t Channels = 4;  // ink planes: 4, 6 or 8
   int32_t DotBits = 1;   // 1, or 2 for variable dot sizes
   int32_t XResolution = 720;
   int32_t YResolution = 720;
-  int32_t JobOption = 0;
-  int32_t JobArg3 = 0;
-  int32_t JobArg6 = 0;
   // Copies of the driver state that the job header carries; the job sets them before
   // WriteHeader.
   int32_t PassCount = 4;
   int32_t Unidirectional = 0;
-
- protected:
-  int32_t PlaneDotBits() const override { return DotBits; }
 };
 
 class TPrintEngine_Multi : public TPrintEngine_Generic {

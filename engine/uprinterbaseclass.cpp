@@ -148,9 +148,6 @@ void TPrintEngine::ClearPlanes() {
 
 void TPrintEngine::SetDitherMode(int32_t method) {
   DitherMode = method;
-  DitherRoutine = method == 0 ? TDitherRoutine::ErrorDiffusion : TDitherRoutine::Ordered;
-  const int32_t levels = PlaneDotBits() == 2 ? 3 : 1;
-  screening_.PrepareQuantizers(method == 0, levels, levels);
 }
 
 void TPrintEngine::Cancel() {

@@ -27,12 +27,6 @@ struct TDocInfo {
   std::string DataType;    // "RAW"
 };
 
-// The screening routine that the dither mode selects.
-enum class TDitherRoutine : int32_t {
-  Ordered,         // threshold screens, every method but 0
-  ErrorDiffusion,  // method 0
-};
-
 class TPrintEngine {
  public:
   // Slot 0, the constructor: the fields below get their initial values. The engine screens
@@ -76,6 +70,7 @@ class TPrintEngine {
   void SetScreenAngles(const std::array<double, kMaxPlanes>& degrees);
   void FreeRow();
   void ClearPlanes();  // every plane back to "no ink" (255) before a row is filled
+  // The screening method of the job (0 = error diffusion); SetupChannels prepares its levels.
   void SetDitherMode(int32_t method);
   // Abandons the job: the queued job is cancelled, a printer file never appears.
   void Cancel();
@@ -87,16 +82,12 @@ class TPrintEngine {
   uint8_t Aborted = 0;       // 1 after a failed open or write
   int32_t BytesWritten = 0;  // total bytes accepted by the spooler
   std::unique_ptr<TRasterRow> Row;
-  TDitherRoutine DitherRoutine = TDitherRoutine::Ordered;
   int32_t DitherMode = 1;
   TSpoolerError LastError;  // the system's code and text of the last failed spooler call
   // The engine's message box; writes to stderr until the job wires it to the UI.
   std::function<void(const std::string&)> ShowMessage;
 
  protected:
-  // Bits per dot of the planes this engine prints: the screens are prepared for 3 levels
-  // with two bits, 1 level otherwise.
-  virtual int32_t PlaneDotBits() const { return 1; }
   Screening& screening_;
 
  private:

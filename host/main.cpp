@@ -1,24 +1,26 @@
-// zezivo — the command-line host. It plays the RIP: loads the plug-in module with dlopen and
-// calls its entry points in the host's order.
-#include <cstdint>
+// zezivo — the command-line host. Its RIP commands (print, query, spool, preview, gamut-plot,
+// in host/) play the RIP: they load the plug-in module with dlopen and reach it only through
+// its entry points, in the host's order. Its offline tools (host/tools/: inspect, colour,
+// profile, make-profile, mail, request, screenshot) work on files with the subsystems'
+// libraries; where they need the current settings they ask the module as a host does.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "host/colour_command.h"
-#include "host/mail_command.h"
-#include "host/make_profile_command.h"
 #include "host/module_loader.h"
 #include "host/preview_command.h"
 #include "host/print_command.h"
-#include "host/printer_file_command.h"
-#include "host/profile_command.h"
-#include "host/request_command.h"
-#include "host/screenshot_command.h"
+#include "host/query_command.h"
 #include "host/spool_command.h"
+#include "host/tools/colour_command.h"
+#include "host/tools/mail_command.h"
+#include "host/tools/make_profile_command.h"
+#include "host/tools/printer_file_command.h"
+#include "host/tools/profile_command.h"
+#include "host/tools/request_command.h"
+#include "host/tools/screenshot_command.h"
 
 namespace {
 
@@ -55,34 +57,6 @@ void Usage() {
       stderr);
 }
 
-std::string Pascal(const uint8_t* p) {
-  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
-}
-
-template <typename T>
-T At(const uint8_t* p, std::size_t offset) {
-  T v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
-
-int Query(const TModule& module) {
-  using QueryFn = void(uint8_t*);
-  std::vector<uint8_t> record(1024, 0);
-  module.Get<QueryFn>("Query_Printer")(record.data());
-  const uint8_t* r = record.data();
-  std::printf("Record version:  %d\n", At<int32_t>(r, 0));
-  std::printf("Printer:         %s\n", Pascal(r + 4).c_str());
-  std::printf("Driver:          %s\n", Pascal(r + 260).c_str());
-  std::printf("Device:          %s\n", Pascal(r + 516).c_str());
-  std::printf("Device model:    %s\n", Pascal(r + 532).c_str());
-  std::printf("Host values:     %d %d\n", At<int16_t>(r, 548), At<int16_t>(r, 550));
-  std::printf("Media:           %.1f x %.1f mm\n", At<double>(r, 552), At<double>(r, 560));
-  std::printf("Resolution:      %d x %d dpi\n", At<int32_t>(r, 568), At<int32_t>(r, 572));
-  std::printf("Driver data:     %d bytes\n", At<int32_t>(r, 576));
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,9 +84,9 @@ int main(int argc, char** argv) {
     if (command == "request") return RequestCommand(args);
     if (command == "screenshot") return ScreenshotCommand(args);
     if (command == "mail") return MailCommand(args);
-    if (command == "spool") return SpoolCommand(args);
     TModule module(DefaultModulePath());
-    if (command == "query") return Query(module);
+    if (command == "query") return QueryCommand(module);
+    if (command == "spool") return SpoolCommand(module, args);
     if (command == "print") return PrintCommand(module, args);
     if (command == "profile") return ProfileCommand(module, args);
     if (command == "preview") return PreviewCommand(module, args);

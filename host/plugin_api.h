@@ -1,39 +1,59 @@
-// The plug-in's entry points as the host calls them on this platform.
+// The plug-in's entry points as the host calls them on this platform, resolved by name from
+// the loaded module. Their signatures, the item numbers and the records are those of the
+// host contract (plugin/host_contract.h); the host reaches the module through nothing else.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "host/module_loader.h"
+#include "plugin/host_contract.h"
 
 namespace zezivo::host {
 
 struct TPluginApi {
   explicit TPluginApi(const TModule& m);
 
-  void (*Query_Printer)(uint8_t*);
-  void (*Initialize_Plugin)();
-  void (*Finalize_Plugin)();
-  void (*Set_Plugin_Data)(const uint8_t*, int32_t);
-  int32_t (*Get_Plugin_Data)(uint8_t*);
-  void (*Set_Plugin_Datatype)(int32_t, const uint8_t*);
-  void (*Get_Plugin_Datatype)(int32_t, uint8_t*);
-  void* (*Get_Plugin_Settings)(uint8_t*);
-  uint8_t (*Prepare_PrintJob)(int32_t, int32_t, int32_t, const uint8_t*, int32_t, int32_t);
-  int32_t (*Plugin_OpenPrinter)();
-  uint8_t (*Plugin_StartDoc)(const uint8_t*);
-  int32_t (*Plugin_StartPage)(int32_t);
-  uint8_t (*Plugin_PrintRow)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t,
-                             int32_t, const uint8_t*);
-  int32_t (*Plugin_EndPage)();
-  int32_t (*Plugin_EndDoc)();
-  void (*Plugin_ClosePrinter)();
-  void (*Finalize_PrintJob)();
-  int32_t (*Plugin_Status)();
+  TQueryPrinterFn* Query_Printer;
+  TInitializePluginFn* Initialize_Plugin;
+  TFinalizePluginFn* Finalize_Plugin;
+  TLoadProfileFn* Plugin_Load_Profile;
+  TSetPluginDataFn* Set_Plugin_Data;
+  TGetPluginDataFn* Get_Plugin_Data;
+  TSetPluginDatatypeFn* Set_Plugin_Datatype;
+  TGetPluginDatatypeFn* Get_Plugin_Datatype;
+  TGetPluginSettingsFn* Get_Plugin_Settings;
+  TSetPluginPreviewFn* Set_Plugin_Preview;
+  TGetGmaDataFn* Get_GMA_Data;
+  TPreparePrintJobFn* Prepare_PrintJob;
+  TOpenPrinterFn* Plugin_OpenPrinter;
+  TStartDocFn* Plugin_StartDoc;
+  TStartPageFn* Plugin_StartPage;
+  TPrintRowFn* Plugin_PrintRow;
+  TEndPageFn* Plugin_EndPage;
+  TEndDocFn* Plugin_EndDoc;
+  TClosePrinterFn* Plugin_ClosePrinter;
+  TFinalizePrintJobFn* Finalize_PrintJob;
+  TStatusFn* Plugin_Status;
+  TSpoolPrintJobFn* Plugin_SpoolPrintJob;
 
   // Datatype items through length-prefixed strings, as the host passes them.
-  void SetItem(int32_t item, const std::string& value) const;
-  std::string GetItem(int32_t item) const;
+  void SetItem(TDatatypeItem item, const std::string& value) const;
+  std::string GetItem(TDatatypeItem item) const;
+  // The driver data block and the job settings record, by copy.
+  TDriverData DriverData() const;
+  void SetDriverData(const TDriverData& data) const;
+  TJobSettings JobSettings() const;
+};
+
+// The module's bitmap handles, through which pictures travel between host and module.
+struct TPictureApi {
+  explicit TPictureApi(const TModule& m);
+
+  TCreateBitmapFn* CreateBitmap;
+  TBitmapInfoFn* BitmapInfo;
+  TBitmapPixelsFn* BitmapPixels;
+  TFreeBitmapFn* FreeBitmap;
 };
 
 // A length-prefixed string of at most 255 bytes.

@@ -7,7 +7,6 @@
 
 #include "host/plugin_api.h"
 #include "platform/graphics/imagefile.h"
-#include "plugin/driver_data.h"
 
 namespace zezivo::host {
 
@@ -17,41 +16,20 @@ constexpr char kPreviewUsage[] =
     "usage: zezivo preview IMAGE [--profile P] [--intent N] [--size WxH] -o OUT.png";
 constexpr char kPlotUsage[] = "usage: zezivo gamut-plot [--profile P] [--size WxH] -o OUT.png";
 
-// The module's picture exports.
-struct TPictureApi {
-  explicit TPictureApi(const TModule& m)
-      : CreateBitmap(m.Get<uint32_t(int32_t, int32_t, int32_t, const uint8_t*, int32_t)>(
-            "Zezivo_CreateBitmap")),
-        BitmapInfo(
-            m.Get<int32_t(uint32_t, int32_t*, int32_t*, int32_t*, int32_t*)>("Zezivo_BitmapInfo")),
-        BitmapPixels(m.Get<int32_t(uint32_t, uint8_t*, int32_t, int32_t)>("Zezivo_BitmapPixels")),
-        FreeBitmap(m.Get<int32_t(uint32_t)>("Zezivo_FreeBitmap")),
-        SetPreview(m.Get<void(uint32_t)>("Set_Plugin_Preview")),
-        GetGmaData(m.Get<int32_t(int32_t, int32_t, int32_t, const uint8_t*)>("Get_GMA_Data")),
-        LoadProfile(m.Get<void()>("Plugin_Load_Profile")) {}
-
-  uint32_t (*CreateBitmap)(int32_t, int32_t, int32_t, const uint8_t*, int32_t);
-  int32_t (*BitmapInfo)(uint32_t, int32_t*, int32_t*, int32_t*, int32_t*);
-  int32_t (*BitmapPixels)(uint32_t, uint8_t*, int32_t, int32_t);
-  int32_t (*FreeBitmap)(uint32_t);
-  void (*SetPreview)(uint32_t);
-  int32_t (*GetGmaData)(int32_t, int32_t, int32_t, const uint8_t*);
-  void (*LoadProfile)();
-
-  // A picture the module returned, taken over and freed.
-  TBitmap Take(uint32_t handle) const {
-    int32_t w = 0, h = 0, bpp = 0, stride = 0;
-    if (handle == 0 || !BitmapInfo(handle, &w, &h, &bpp, &stride) || (bpp != 24 && bpp != 32))
-      throw std::runtime_error("the module returned no picture");
-    TBitmap picture(w, h, bpp == 24 ? pf24bit : pf32bit);
-    const int32_t size = static_cast<int32_t>(picture.Stride()) * h;
-    const bool ok =
-        BitmapPixels(handle, picture.Bits(), static_cast<int32_t>(picture.Stride()), size);
-    FreeBitmap(handle);
-    if (!ok) throw std::runtime_error("the module refused its own picture");
-    return picture;
-  }
-};
+// A picture the module returned, taken over and freed.
+TBitmap TakePicture(const TPictureApi& pictures, int32_t handle) {
+  int32_t w = 0, h = 0, bpp = 0, stride = 0;
+  const uint32_t id = static_cast<uint32_t>(handle);
+  if (id == 0 || !pictures.BitmapInfo(id, &w, &h, &bpp, &stride) || (bpp != 24 && bpp != 32))
+    throw std::runtime_error("the module returned no picture");
+  TBitmap picture(w, h, bpp == 24 ? pf24bit : pf32bit);
+  const int32_t size = static_cast<int32_t>(picture.Stride()) * h;
+  const bool ok =
+      pictures.BitmapPixels(id, picture.Bits(), static_cast<int32_t>(picture.Stride()), size);
+  pictures.FreeBitmap(id);
+  if (!ok) throw std::runtime_error("the module refused its own picture");
+  return picture;
+}
 
 struct TOptions {
   std::string image, output, profile, intent;
@@ -89,20 +67,20 @@ TOptions Parse(const std::vector<std::string>& args, bool withImage, const char*
 
 // Start-up, the profile and intent asked for, and the profile loaded, as a host prepares the
 // module before it asks for pictures.
-void PrepareModule(const TModule& module, const TPictureApi& pictures, const TOptions& o) {
-  const TPluginApi api(module);
+void PrepareModule(const TPluginApi& api, const TOptions& o) {
   api.Initialize_Plugin();
-  if (!o.profile.empty()) api.SetItem(10, o.profile);
-  if (!o.intent.empty()) api.SetItem(21, o.intent);
-  pictures.LoadProfile();
+  if (!o.profile.empty()) api.SetItem(kItemProfilePath, o.profile);
+  if (!o.intent.empty()) api.SetItem(kItemIntent, o.intent);
+  api.Plugin_Load_Profile();
 }
 
 }  // namespace
 
 int PreviewCommand(const TModule& module, const std::vector<std::string>& args) {
   const TOptions o = Parse(args, true, kPreviewUsage);
+  const TPluginApi api(module);
   const TPictureApi pictures(module);
-  PrepareModule(module, pictures, o);
+  PrepareModule(api, o);
 
   TImageFileInfo info;
   TBitmap picture = LoadImageFile(o.image, &info);
@@ -112,15 +90,14 @@ int PreviewCommand(const TModule& module, const std::vector<std::string>& args) 
       pictures.CreateBitmap(picture.Width(), picture.Height(), picture.BytesPerPixel() * 8,
                             picture.Bits(), static_cast<int32_t>(picture.Stride()));
   if (handle == 0) throw std::runtime_error("the module refused the picture");
-  pictures.SetPreview(handle);
+  api.Set_Plugin_Preview(handle);
   pictures.FreeBitmap(handle);
 
   // The preview through the driver's own mapping record, as the host passes it.
-  const TPluginApi api(module);
-  TDriverData d;
-  api.Get_Plugin_Data(reinterpret_cast<uint8_t*>(&d));
-  const TBitmap preview = pictures.Take(static_cast<uint32_t>(
-      pictures.GetGmaData(2, o.width, o.height, reinterpret_cast<const uint8_t*>(&d.Gma))));
+  const TDriverData d = api.DriverData();
+  const TBitmap preview =
+      TakePicture(pictures, api.Get_GMA_Data(kGmaDataMappedPreview, o.width, o.height,
+                                             reinterpret_cast<const uint8_t*>(&d.Gma)));
   SavePngFile(preview, o.output);
   std::printf("%s: %d x %d\n", o.output.c_str(), preview.Width(), preview.Height());
   return 0;
@@ -129,10 +106,11 @@ int PreviewCommand(const TModule& module, const std::vector<std::string>& args) 
 int GamutPlotCommand(const TModule& module, const std::vector<std::string>& args) {
   TOptions o = Parse(args, false, kPlotUsage);
   if (o.width == 0) o.width = o.height = 400;
+  const TPluginApi api(module);
   const TPictureApi pictures(module);
-  PrepareModule(module, pictures, o);
+  PrepareModule(api, o);
   const TBitmap plot =
-      pictures.Take(static_cast<uint32_t>(pictures.GetGmaData(1, o.width, o.height, nullptr)));
+      TakePicture(pictures, api.Get_GMA_Data(kGmaDataGamutPlot, o.width, o.height, nullptr));
   SavePngFile(plot, o.output);
   std::printf("%s: %d x %d\n", o.output.c_str(), plot.Width(), plot.Height());
   return 0;

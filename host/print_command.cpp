@@ -10,29 +10,14 @@
 #include <stdexcept>
 
 #include "host/plugin_api.h"
+#include "host/queues.h"
 #include "host/resampler.h"
 #include "host/test_picture.h"
 #include "platform/graphics/imagefile.h"
-#include "platform/spooler/spooler.h"
 
 namespace zezivo::host {
 
 namespace {
-
-// Offsets of the driver data block that the host sets directly.
-constexpr std::size_t kUnidirectional = 25;
-constexpr std::size_t kDitherMethod = 1880;
-constexpr std::size_t kNoiseAmount = 1884;
-constexpr std::size_t kXResolution = 1952;
-constexpr std::size_t kYResolution = 1956;
-constexpr std::size_t kInkSet = 1960;
-constexpr std::size_t kDotStyle = 1964;
-constexpr std::size_t kPassCount = 1968;
-
-// Job modes: the rows' colour space.
-constexpr int32_t kModeRgb = 1;
-constexpr int32_t kModeLab = 2;
-constexpr int32_t kModeInk = 5;
 
 struct Options {
   std::string image;
@@ -103,55 +88,38 @@ Options Parse(const std::vector<std::string>& args) {
   return o;
 }
 
-void Put(std::vector<uint8_t>& block, std::size_t offset, int32_t v) {
-  std::memcpy(block.data() + offset, &v, sizeof v);
-}
-
-int QueueIndex(const std::string& queue) {
-  if (!queue.empty() && queue.find_first_not_of("-0123456789") == std::string::npos)
-    return ToInt("--queue", queue);
-  TSpoolerError error;
-  const auto printers = SpoolerPrinters(error);
-  for (std::size_t i = 0; i < printers.size(); ++i)
-    if (printers[i].DeviceName == queue) return static_cast<int>(i);
-  throw std::runtime_error("no print queue named '" + queue + "'" +
-                           (error.Text.empty() ? "" : " (" + error.Text + ")"));
-}
-
 // Applies the options the way a host does: single settings through the datatype items,
 // the rest through the driver data block.
 void ApplyOptions(const TPluginApi& api, const Options& o) {
-  if (o.profile) api.SetItem(10, *o.profile);
+  if (o.profile) api.SetItem(kItemProfilePath, *o.profile);
   if (o.output) {
-    api.SetItem(14, std::filesystem::absolute(*o.output).string());
+    api.SetItem(kItemOutputFile, std::filesystem::absolute(*o.output).string());
   } else if (o.queue) {
-    api.SetItem(14, "");
-    api.SetItem(15, std::to_string(QueueIndex(*o.queue)));
+    api.SetItem(kItemOutputFile, "");
+    api.SetItem(kItemPrinterIndex, std::to_string(QueueIndex(*o.queue)));
   }
-  std::vector<uint8_t> block(static_cast<std::size_t>(api.Get_Plugin_Data(nullptr)));
-  api.Get_Plugin_Data(block.data());
+  TDriverData d = api.DriverData();
   if (o.mode) {
     const bool draft = *o.mode == "DRAFT", hires = *o.mode == "HIRES";
-    Put(block, kXResolution, draft ? 360 : 720);
-    Put(block, kYResolution, draft ? 360 : 720);
-    Put(block, kPassCount, hires ? 8 : 4);
-    Put(block, kDotStyle, 0);
+    d.XResolution = d.YResolution = draft ? 360 : 720;
+    d.PassCount = hires ? 8 : 4;
+    d.DotStyle = 0;
   }
-  if (o.xres) Put(block, kXResolution, *o.xres);
-  if (o.yres) Put(block, kYResolution, *o.yres);
-  if (o.dither) Put(block, kDitherMethod, *o.dither);
-  if (o.noise) Put(block, kNoiseAmount, *o.noise);
-  if (o.inkSet) Put(block, kInkSet, *o.inkSet);
-  if (o.passes) Put(block, kPassCount, *o.passes);
-  if (o.unidirectional) block[kUnidirectional] = 1;
-  api.Set_Plugin_Data(block.data(), static_cast<int32_t>(block.size()));
+  if (o.xres) d.XResolution = *o.xres;
+  if (o.yres) d.YResolution = *o.yres;
+  if (o.dither) d.DitherMethod = *o.dither;
+  if (o.noise) d.NoiseAmount = *o.noise;
+  if (o.inkSet) d.InkSet = *o.inkSet;
+  if (o.passes) d.PassCount = *o.passes;
+  if (o.unidirectional) d.Unidirectional = 1;
+  api.SetDriverData(d);
 }
 
 // The picture to print, row by row from the top, channels interleaved.
 struct Picture {
   int width = 0, height = 0, channels = 3;
   double xDpi = 0, yDpi = 0;
-  int32_t mode = kModeRgb;
+  int32_t mode = kColourModeRgb;
   std::function<void(uint8_t*)> readRow;
   std::shared_ptr<void> keep;  // what readRow reads from
 };
@@ -181,9 +149,9 @@ Picture OpenPicture(const Options& o) {
   p.channels = reader->SamplesPerPixel();
   p.xDpi = reader->XDpi();
   p.yDpi = reader->YDpi();
-  p.mode = reader->ColorSpace() == TImageColorSpace::Lab    ? kModeLab
-           : reader->ColorSpace() == TImageColorSpace::CMYK ? kModeInk
-                                                            : kModeRgb;
+  p.mode = reader->ColorSpace() == TImageColorSpace::Lab    ? kColourModeLab
+           : reader->ColorSpace() == TImageColorSpace::CMYK ? kColourModeInk
+                                                            : kColourModeRgb;
   p.readRow = [reader](uint8_t* out) { reader->ReadRow(out); };
   p.keep = reader;
   return p;
@@ -196,20 +164,6 @@ std::string Size(double bytes) {
   else
     std::snprintf(buf, sizeof buf, "%.2f Mb", bytes / 1048576);
   return buf;
-}
-
-struct JobSettingsView {
-  std::string status;
-  int32_t bytesSent = 0;
-};
-
-JobSettingsView ReadSettings(const TPluginApi& api) {
-  uint8_t record[944] = {};
-  api.Get_Plugin_Settings(record);
-  JobSettingsView v;
-  v.status.assign(reinterpret_cast<const char*>(record + 277), record[276]);
-  std::memcpy(&v.bytesSent, record + 268, 4);
-  return v;
 }
 
 // The job's progress is the module's own: its status window, or the status line it keeps on
@@ -225,8 +179,8 @@ class Stopwatch {
 };
 
 int Fail(const TPluginApi& api, const std::string& step) {
-  const JobSettingsView v = ReadSettings(api);
-  std::fprintf(stderr, "zezivo: %s failed (%s)\n", step.c_str(), v.status.c_str());
+  const TJobSettings j = api.JobSettings();
+  std::fprintf(stderr, "zezivo: %s failed (%s)\n", step.c_str(), j.StatusText.str().c_str());
   return 1;
 }
 
@@ -242,8 +196,8 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
   const double fallbackDpi = o.dpi > 0 ? o.dpi : 72;
   const double xDpi = o.dpi > 0 ? o.dpi : (pic.xDpi > 0 ? pic.xDpi : fallbackDpi);
   const double yDpi = o.dpi > 0 ? o.dpi : (pic.yDpi > 0 ? pic.yDpi : xDpi);
-  const int xres = ToInt("resolution", api.GetItem(17));
-  const int yres = ToInt("resolution", api.GetItem(18));
+  const int xres = ToInt("resolution", api.GetItem(kItemXResolution));
+  const int yres = ToInt("resolution", api.GetItem(kItemYResolution));
   if (xres <= 0 || yres <= 0) throw std::runtime_error("the printer resolution is not set");
   const int width = std::max(1, static_cast<int>(std::lround(pic.width * xres / xDpi)));
   const int height = std::max(1, static_cast<int>(std::lround(pic.height * yres / yDpi)));
@@ -253,6 +207,8 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
   const TPascal jobName(std::filesystem::path(name).filename().string());
   std::fprintf(stderr, "zezivo: %s, %d x %d pixels at %d x %d dpi\n", name.c_str(), width, height,
                xres, yres);
+  // The rows reach the module at the printed width, which is also the engine's row width; the
+  // progress counts the printed rows.
   if (api.Prepare_PrintJob(width, height, width, jobName.data(), pic.mode, height) != 0)
     return Fail(api, "preparing the job");
   if (api.Plugin_OpenPrinter() != 0) {
@@ -274,8 +230,8 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
         comp[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)] =
             interleaved[static_cast<std::size_t>(x) * pic.channels + c];
     // RGB rows go as blue, green, red; CIELAB as L, a, b; inks as C, M, Y with K fourth.
-    const uint8_t* r1 = pic.mode == kModeRgb ? comp[2].data() : comp[0].data();
-    const uint8_t* r3 = pic.mode == kModeRgb ? comp[0].data() : comp[2].data();
+    const uint8_t* r1 = pic.mode == kColourModeRgb ? comp[2].data() : comp[0].data();
+    const uint8_t* r3 = pic.mode == kColourModeRgb ? comp[0].data() : comp[2].data();
     const uint8_t* r4 = pic.channels > 3 ? comp[3].data() : nullptr;
     if (api.Plugin_PrintRow(r1, comp[1].data(), r3, -1, 0, width, r4) != 0 ||
         api.Plugin_PrintRow(r1, comp[1].data(), r3, y, 0, width, r4) != 0) {
@@ -290,14 +246,14 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
   }
   api.Plugin_EndPage();
   if (api.Plugin_EndDoc() != 0 && result == 0) result = Fail(api, "writing the job trailer");
-  const JobSettingsView end = ReadSettings(api);
+  const TJobSettings end = api.JobSettings();
   api.Plugin_ClosePrinter();
   api.Finalize_PrintJob();
   api.Finalize_Plugin();
   const double e = stopwatch.Elapsed();
   if (result == 0)
     std::fprintf(stderr, "zezivo: printed %d rows, %s%s%s in %.2f s (%.1f Mpx/s)\n", height,
-                 Size(end.bytesSent).c_str(), o.output ? " to " : "",
+                 Size(end.BytesSent).c_str(), o.output ? " to " : "",
                  o.output ? o.output->c_str() : "", e,
                  e > 0 ? double(width) * height / e / 1e6 : 0.0);
   return result;

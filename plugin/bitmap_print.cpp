@@ -15,45 +15,6 @@
 
 namespace zezivo {
 
-// ---- The module's own steps
-
-uint8_t TModuleJobSteps::Prepare(int32_t width, int32_t height, int32_t arg3, std::string_view name,
-                                 int32_t arg5, int32_t arg6) {
-  return m_.PreparePrintJob(width, height, arg3, name, arg5, arg6);
-}
-int32_t TModuleJobSteps::OpenPrinter() {
-  return m_.OpenPrinter();
-}
-uint8_t TModuleJobSteps::StartDoc(std::string_view name) {
-  return m_.StartDoc(name);
-}
-int32_t TModuleJobSteps::StartPage(int32_t page) {
-  return m_.StartPage(page);
-}
-uint8_t TModuleJobSteps::PrintRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
-                                  int32_t index, int32_t length, const uint8_t* r4) {
-  return m_.PrintRow(r1, r2, r3, index, length, r4);
-}
-uint8_t TModuleJobSteps::PrintInkRow(const uint8_t* first, const uint8_t* second, int32_t length,
-                                     int32_t index, int32_t outputWidth) {
-  return m_.PrintInkRow(first, second, length, index, outputWidth);
-}
-int32_t TModuleJobSteps::EndPage() {
-  return m_.EndPage();
-}
-int32_t TModuleJobSteps::EndDoc() {
-  return m_.EndDoc();
-}
-void TModuleJobSteps::ClosePrinter() {
-  m_.ClosePrinter();
-}
-void TModuleJobSteps::FinalizePrintJob() {
-  m_.FinalizePrintJob();
-}
-int32_t TModuleJobSteps::Status() {
-  return m_.Status();
-}
-
 int32_t NearestSourcePixel(int32_t x, int32_t source, int32_t output) {
   if (output <= 1) return 0;
   return static_cast<int32_t>(int64_t{source - 1} * x / (output - 1));
@@ -112,7 +73,8 @@ uint8_t RunBitmapJob(Module& module, TJobSteps& steps, int32_t printWidth, int32
   };
   // The rows reach the job already printWidth pixels wide, so the job's image width is the
   // printed width: every output pixel has a converted pixel of its own.
-  if (endsHere(steps.Prepare(printWidth, height, printWidth, jobName, mode, printHeight) != 0))
+  if (endsHere(steps.PreparePrintJob(printWidth, height, printWidth, jobName, mode, printHeight) !=
+               0))
     return 1;  // nothing was started: no end of document
 
   [&] {
@@ -173,8 +135,7 @@ uint8_t Module::PrintBitmap(const TBitmap& bitmap, const int32_t resolution[2], 
       4, std::vector<uint8_t>(static_cast<std::size_t>(printWidth)));
   const std::vector<std::size_t> source = SourceOffsets(W, printWidth, 4);
   profileInfo_.LoadProfile(driverData_.ProfilePath.str(), false, gamma);
-  TModuleJobSteps own(*this);
-  TJobSteps& s = steps ? *steps : own;
+  TJobSteps& s = steps ? *steps : *this;
   return RunBitmapJob(
       *this, s, printWidth, H, printHeight, docName, jobName, mode,
       [&](int32_t y) {
@@ -231,52 +192,15 @@ uint8_t Module::PrintInkBitmaps(const TBitmap& first, const TBitmap& second,
     for (std::size_t x = 0; x < source.size(); ++x)
       std::memcpy(out.data() + 3 * x, scan + source[x], 3);
   };
-  TModuleJobSteps own(*this);
-  TJobSteps& s = steps ? *steps : own;
+  TJobSteps& s = steps ? *steps : *this;
   return RunBitmapJob(
-      *this, s, printWidth, H, printHeight, docName, jobName, kLutModeInk,
+      *this, s, printWidth, H, printHeight, docName, jobName, kColourModeInk,
       [&](int32_t y) {
         scale(first.ScanLine(y), a);
         scale(second.ScanLine(y), b);
-        return s.PrintInkRow(a.data(), b.data(), printWidth, -1, printWidth);
+        return s.PrintInkRow(a.data(), b.data(), printWidth, -1);
       },
-      [&](int32_t r) { return s.PrintInkRow(a.data(), b.data(), printWidth, r, printWidth); });
-}
-
-uint8_t Module::PrintInkRow(const uint8_t* first, const uint8_t* second, int32_t length,
-                            int32_t index, int32_t /*outputWidth*/) {
-  try {
-    if (DebugPrintMode == kDebugPrintReturnAtOnce) return 0;
-    if (!engine_ || !engine_->Row) return 1;
-    if (index < 0) {
-      if (!first || !second || length < 0) return 1;
-      SeparateInkRow(first, second, length);
-      UpdatePreview();
-      return 0;
-    }
-    if (DebugPrintMode == kDebugPrintConvertOnly) return 0;
-    return OutputRow(index);
-  } catch (...) {
-    return 1;
-  }
-}
-
-void Module::SeparateInkRow(const uint8_t* first, const uint8_t* second, int32_t length) {
-  const int32_t n = std::min(length, jobSettings_.ImageWidth);
-  const std::size_t channels = rowBuffers_.size();
-  for (int32_t i = 0; i < n; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    const uint8_t* p = first + 3 * at;
-    const uint8_t* q = second + 3 * at;
-    // Black, cyan, magenta, yellow and the two further inks, as the profile's nodes give them.
-    const std::array<uint8_t, kInkCount> planes =
-        inkCurves_.NodePlanes({p[0], p[1], p[2], q[0], q[1], q[2]});
-    if (channels == 4 || channels == 6 || channels == 8) {
-      for (std::size_t c = 0; c < channels; ++c) rowBuffers_[c][at] = planes[c];
-    } else {
-      for (std::size_t c = 0; c < channels; ++c) rowBuffers_[c][at] = 255;
-    }
-  }
+      [&](int32_t r) { return s.PrintInkRow(a.data(), b.data(), printWidth, r); });
 }
 
 uint8_t Module::RipBitmap(const TBitmap& bitmap, int32_t mode, const int32_t resolution[2],
@@ -300,12 +224,13 @@ uint8_t Module::RipBitmap(const TBitmap& bitmap, int32_t mode, const int32_t res
 
 void Module::ChoosePluginCallback(int32_t command, const TBitmap* bitmap, int32_t xResolution,
                                   int32_t yResolution) {
-  if (command == 2) {
+  if (command == kCallbackPrintBitmap) {
     if (bitmap != nullptr) {
       const int32_t resolution[2] = {xResolution, yResolution};
-      RipBitmap(*bitmap, 2, resolution, "", "", 0);
+      // The soft proof's pictures carry CIELAB.
+      RipBitmap(*bitmap, kColourModeLab, resolution, "", "", 0);
     }
-  } else if (command == 3) {
+  } else if (command == kCallbackSettings) {
     // The settings dialog joins the module with its own window; the profile is reloaded
     // afterwards as after any change of settings.
   } else {
@@ -320,11 +245,11 @@ void Module::SetPluginPreview(uint32_t handle) {
 }
 
 uint32_t Module::GetGmaData(int32_t type, int32_t width, int32_t height, const uint8_t* record) {
-  if (type == 1) {
+  if (type == kGmaDataGamutPlot) {
     if (!profileInfo_.ProfileLoaded() || width <= 0 || height <= 0) return 0;
     return bitmaps_.Add(RenderGamutPlot(gamutBoundary_, conversions_, width, height));
   }
-  if (type == 2) {
+  if (type == kGmaDataMappedPreview) {
     if (record != nullptr) std::memcpy(&gamutTransform_.CurrentGma, record, sizeof(TGmaRecord));
     gamutTransform_.ActivateGma();
     std::optional<TBitmap> picture = imagePreview_.RenderMappedPreview(width, height);

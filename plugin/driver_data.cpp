@@ -1,8 +1,7 @@
 #include "plugin/driver_data.h"
 
+#include <cstddef>
 #include <cstring>
-
-#include "plugin/printer_query.h"
 
 namespace zezivo {
 
@@ -29,8 +28,9 @@ void ResetDriverData(TDriverData& d) {
 
 namespace {
 
+// Writes one field of the query at its place in the host's record.
 template <typename T>
-void Put(uint8_t* record, std::size_t offset, T value) {
+void Put(uint8_t* record, std::size_t offset, const T& value) {
   std::memcpy(record + offset, &value, sizeof value);
 }
 
@@ -46,18 +46,20 @@ void PutPascal(uint8_t* record, std::size_t offset, const char* text) {
 
 void FillPrinterQuery(uint8_t* r, const TDriverData& d) {
   const bool sheet = d.RollMedia == 0;
-  Put<int32_t>(r, 0, 100);
-  PutPascal(r, 4, "Dezezu ZI130 Vorevo");
-  PutPascal(r, 260, "Zarovo VU-130 Driver V2.0");
-  PutPascal(r, 516, kDeviceModel);
-  PutPascal(r, 532, kDeviceModel);
-  Put<int16_t>(r, 548, 5);
-  Put<int16_t>(r, 550, 215);
-  Put<double>(r, 552, sheet ? static_cast<double>(d.MediaWidth) : 1320.0);
-  Put<double>(r, 560, sheet ? static_cast<double>(d.MediaLength) : 0.0);
-  Put<int32_t>(r, 568, 720);
-  Put<int32_t>(r, 572, 720);
-  Put<int32_t>(r, 576, kDriverDataSize);
+  constexpr int16_t kHostValues[2] = {5, 215};
+  Put<int32_t>(r, offsetof(TPrinterQuery, RecordVersion), 100);
+  PutPascal(r, offsetof(TPrinterQuery, PrinterName), "Dezezu ZI130 Vorevo");
+  PutPascal(r, offsetof(TPrinterQuery, DriverName), "Zarovo VU-130 Driver V2.0");
+  PutPascal(r, offsetof(TPrinterQuery, Device), kDeviceModel);
+  PutPascal(r, offsetof(TPrinterQuery, DeviceModel), kDeviceModel);
+  Put(r, offsetof(TPrinterQuery, HostValues), kHostValues);
+  Put<double>(r, offsetof(TPrinterQuery, MediaWidth),
+              sheet ? static_cast<double>(d.MediaWidth) : 1320.0);
+  Put<double>(r, offsetof(TPrinterQuery, MediaLength),
+              sheet ? static_cast<double>(d.MediaLength) : 0.0);
+  Put<int32_t>(r, offsetof(TPrinterQuery, XResolution), 720);
+  Put<int32_t>(r, offsetof(TPrinterQuery, YResolution), 720);
+  Put<int32_t>(r, offsetof(TPrinterQuery, DriverDataSize), kDriverDataSize);
 }
 
 }  // namespace zezivo

@@ -134,54 +134,54 @@ int32_t Module::GetPluginData(uint8_t* destination) const {
 void Module::SetDatatype(int32_t item, std::string_view text) {
   TDriverData& d = driverData_;
   switch (item) {
-    case 10:
+    case kItemProfilePath:
       d.ProfilePath.assign(text);
       break;
-    case 14:
+    case kItemOutputFile:
       d.OutputFile.assign(text);
       break;
-    case 15:
+    case kItemPrinterIndex:
       d.PrinterIndex = ParseInteger(text);
       break;
-    case 17:
+    case kItemXResolution:
       d.XResolution = ParseInteger(text);
       break;
-    case 18:
+    case kItemYResolution:
       d.YResolution = ParseInteger(text);
       break;
-    case 19:
+    case kItemMediaWidth:
       d.MediaWidth = static_cast<float>(std::nearbyint(ParseReal(text)));
       break;
-    case 20:
+    case kItemMediaLength:
       d.MediaLength = static_cast<float>(std::nearbyint(ParseReal(text)));
       break;
-    case 21:
+    case kItemIntent:
       SelectIntent(ParseInteger(text));
       break;
-    case 23:
-      SetParameter(100, ParseInteger(text), 0);
+    case kItemHostWindow:
+      SetParameter(kParameterOwnerWindow, ParseInteger(text), 0);
       break;
     default:
-      break;  // 11, 12, 13, 16, 22 and items outside 10..23 are ignored
+      break;  // the other items are ignored
   }
 }
 
 std::string Module::GetDatatype(int32_t item) const {
   const TDriverData& d = driverData_;
   switch (item) {
-    case 10:
+    case kItemProfilePath:
       return d.ProfilePath.str();
-    case 14:
+    case kItemOutputFile:
       return d.OutputFile.str();
-    case 15:
+    case kItemPrinterIndex:
       return std::to_string(d.PrinterIndex);
-    case 17:
+    case kItemXResolution:
       return std::to_string(d.XResolution);
-    case 18:
+    case kItemYResolution:
       return std::to_string(d.YResolution);
-    case 19:
+    case kItemMediaWidth:
       return FormatReal(d.MediaWidth);
-    case 20:
+    case kItemMediaLength:
       return FormatReal(d.MediaLength);
     default:
       return std::string();
@@ -202,29 +202,179 @@ void Module::RefreshJobSettings() {
   // Resolutions come from the host; the page size wraps like the original's 32-bit product.
   j.PageWidth = static_cast<int32_t>(int64_t{d.XResolution} * 210);
   j.PageHeight = static_cast<int32_t>(int64_t{d.YResolution} * 297);
-  j.ImageWidth = j.ImageHeight = j.JobArg3 = j.JobArg6 = j.Reserved = 0;
-  j.Flag568 = 1;
-  j.Flag569 = 0;
+  j.ImageWidth = j.ImageHeight = j.RowWidth = j.ProgressRows = j.Reserved = 0;
+  j.FixedFlagOne = 1;
+  j.FixedFlagZero = 0;
   j.InkSet = d.InkSet;
   j.ChannelCount = (d.InkSet == 1 || d.InkSet == 3) ? 6 : 4;
-  j.JobArg5 = 1;
+  j.ColourMode = kColourModeRgb;
   j.DotStyle = d.DotStyle;
   j.DotLevels = 4;
   j.DotSizeMode = (d.DotStyle >= 3 && d.DotStyle <= 5) ? 2 : 1;
-  jobDitherMethod_ = d.DitherMethod;
-  jobNoise_ = d.NoiseAmount;
-  std::copy(std::begin(d.ScreenAngles), std::end(d.ScreenAngles), jobScreenAngles_.begin());
-  jobPrinterIndex_ = d.PrinterIndex;
-  jobOutputFile_ = d.OutputFile.str();
 }
 
 void Module::SetParameter(int32_t code, int32_t value1, int32_t value2) {
-  if (code == 1) {
+  if (code == kParameterProofMediaSize) {
     proofMediaWidth_ = value1;
     proofMediaLength_ = value2;
-  } else if (code == 100) {
+  } else if (code == kParameterOwnerWindow) {
     ownerWindow_ = value1;
   }
+}
+
+// ---- Profiles: the exports' profile work and the host's choose modes
+
+void Module::LoadCurrentProfile() {
+  profileInfo_.LoadProfile(driverData_.ProfilePath.str(), false, 0.0);
+  gamutTransform_.CurrentGma = driverData_.Gma;
+  gamutTransform_.ActivateGma();
+}
+
+void Module::FreeProfile() {
+  profileInfo_.UnloadProfile();
+}
+
+void Module::FinalizePlugin() {
+  FinalizePrintJob();
+  profileInfo_.UnloadProfile();
+  // The windows' toolkit closes with the plug-in, while the host is still running.
+  qtSession_.reset();
+}
+
+void Module::SelectIntent(int32_t intent) {
+  // The intent's record comes from the current profile, which must be the one loaded.
+  profileInfo_.LoadProfile(driverData_.ProfilePath.str(), false, 0.0);
+  gamutTransform_.SelectGmaForIntent(driverData_.Gma, intent);
+}
+
+int32_t Module::ChooseBestProfile() {
+  TProfileSettings s = ProfileSettingsOf(driverData_);
+  const std::string best = profileInfo_.FindBestProfile(profileInfo_.MatchTarget(s), s.UcrSettings);
+  if (best.empty()) return 0;
+  profileInfo_.MakeProfileCurrent(s, best);
+  StoreProfileSettings(s, driverData_);
+  return 1;
+}
+
+int32_t Module::SaveGmaToProfile() {
+  profileInfo_.SaveDriverGma(driverData_.ProfilePath.str(), driverData_.Gma);
+  return 1;
+}
+
+void Module::InsertSpotColor(int32_t R, int32_t G, int32_t B, int32_t ink1, int32_t ink2,
+                             int32_t ink3, int32_t radius) {
+  if (!ulut_.HasTables() || radius < 0) return;
+  const std::string path = driverData_.ProfilePath.str();
+  profileInfo_.LoadProfile(path, true, 0.0);
+  const uint8_t disabled = driverData_.Gma.Disabled;
+  // The spot colour's inks are those of its own colour, without the job's mapping.
+  driverData_.Gma.Disabled = 1;
+  gamutTransform_.CurrentGma = driverData_.Gma;
+  gamutTransform_.ActivateGma();
+  const auto lo = [radius](int32_t c) { return std::max(0, c - radius); };
+  const auto hi = [radius](int32_t c) { return std::min(255, c + radius); };
+  for (int32_t r = lo(R); r <= hi(R); ++r)
+    for (int32_t g = lo(G); g <= hi(G); ++g)
+      for (int32_t b = lo(B); b <= hi(B); ++b)
+        ulut_.WriteNodeInks((r + 2) / 4, (g + 2) / 4, (b + 2) / 4, false, ink1, ink2, ink3);
+  driverData_.Gma.Disabled = disabled;
+  gamutTransform_.CurrentGma = driverData_.Gma;
+  gamutTransform_.ActivateGma();
+  profileInfo_.LoadProfile(path, false, 0.0);
+}
+
+// ---- The print job: each step runs on the current job; without one it fails.
+
+TJobContext Module::JobContext() {
+  return TJobContext{.Settings = jobSettings_,
+                     .DriverData = driverData_,
+                     .Screens = screening_,
+                     .Tables = ulut_,
+                     .Curves = inkCurves_,
+                     .Profiles = profileInfo_,
+                     .NodeInks = nodeInks_,
+                     .EngineClasses = engineClasses_,
+                     .Paths = Paths(),
+                     .ShowMessage = ShowMessage,
+                     .DebugPrintMode = DebugPrintMode,
+                     .DisableGma = DisableGma};
+}
+
+uint8_t Module::PreparePrintJob(int32_t imageWidth, int32_t imageHeight, int32_t rowWidth,
+                                std::string_view name, int32_t colourMode, int32_t progressRows) {
+  // Sizes that would make the buffers meaningless fail the job before anything is touched.
+  if (imageWidth <= 0 || imageHeight <= 0 || rowWidth < 0) return 1;
+  try {
+    RefreshJobSettings();
+  } catch (...) {
+  }
+  FinalizePrintJob();
+  try {
+    job_ = std::make_unique<TPrintJob>(JobContext(), imageWidth, imageHeight, rowWidth, name,
+                                       colourMode, progressRows);
+  } catch (const std::exception& e) {
+    // The host only learns that the job failed; the user gets the reason.
+    ShowMessage(e.what());
+    return 1;
+  } catch (...) {
+    return 1;
+  }
+  return 0;
+}
+
+int32_t Module::OpenPrinter() {
+  return job_ ? job_->OpenPrinter() : 1;
+}
+
+uint8_t Module::StartDoc(std::string_view name) {
+  return job_ ? job_->StartDoc(name) : 1;
+}
+
+int32_t Module::StartPage(int32_t page) {
+  return job_ ? job_->StartPage(page) : 0;
+}
+
+uint8_t Module::PrintRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int32_t index,
+                         int32_t length, const uint8_t* r4) {
+  if (DebugPrintMode == kDebugPrintReturnAtOnce) return 0;
+  return job_ ? job_->PrintRow(r1, r2, r3, index, length, r4) : 1;
+}
+
+uint8_t Module::PrintInkRow(const uint8_t* first, const uint8_t* second, int32_t length,
+                            int32_t index) {
+  if (DebugPrintMode == kDebugPrintReturnAtOnce) return 0;
+  return job_ ? job_->PrintInkRow(first, second, length, index) : 1;
+}
+
+int32_t Module::PrintVector(int32_t command, double x, double y) {
+  return job_ ? job_->PrintVector(command, x, y) : 0;
+}
+
+int32_t Module::EndPage() {
+  return job_ ? job_->EndPage() : 0;
+}
+
+int32_t Module::StartCut() {
+  return job_ ? job_->StartCut() : 0;
+}
+
+int32_t Module::EndCut() {
+  return job_ ? job_->EndCut() : 0;
+}
+
+int32_t Module::EndDoc() {
+  return job_ ? job_->EndDoc() : 1;
+}
+
+void Module::ClosePrinter() {
+  if (job_)
+    job_->ClosePrinter();
+  else
+    MarkJobClosed(jobSettings_);
+}
+
+void Module::FinalizePrintJob() {
+  job_.reset();
 }
 
 }  // namespace zezivo

@@ -22,7 +22,9 @@
 #include "engine/ri2_130.h"
 #include "gmatools/image_preview.h"
 #include "plugin/bitmap_handles.h"
+#include "plugin/bitmap_print.h"
 #include "plugin/driver_data.h"
+#include "plugin/print_job.h"
 #include "profiles/uprofile_info.h"
 #include "screen/screening.h"
 
@@ -31,30 +33,14 @@ namespace zezivo {
 class TRegistry;
 class SystemPaths;
 class TQtSession;
-class TJobSteps;
-class Tprintstatusform;
 
-// Row-printing behaviour for testing the host side without a printer (settings dialog,
-// "Set Debug Print Mode").
-enum TDebugPrintMode : int32_t {
-  kDebugPrintNormal = 0,
-  kDebugPrintReturnAtOnce = 1,  // every row call returns at once
-  kDebugPrintConvertOnly = 2,   // rows are converted but not printed
-};
-
-inline constexpr char kStatusPrintingHeader[] = "Printing Header...";
-inline constexpr char kStatusPrinting[] = "Printing...";
-inline constexpr char kStatusPrintingFooter[] = "Printing Footer...";
-inline constexpr char kStatusFinalizing[] = "Finalizing Printjob...";
-inline constexpr char kStatusPrintError[] = "Print Error Detected!";
-inline constexpr char kCantOpenPrinter[] = "Cant Open Printer!\r\r";
-// The spooler's code for a failure it has already reported to the user.
-inline constexpr int64_t kSilentOpenError = 0x20000001;
-
-class Module {
+// The module is the job steps of the host's order: the exports run them, and a bitmap print
+// drives them itself (TJobSteps). Each step of a job runs on the current TPrintJob; without a
+// job (none prepared, or its preparation failed) a step gives its failure result.
+class Module : public TJobSteps {
  public:
   Module();
-  ~Module();
+  ~Module() override;
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
 
@@ -102,37 +88,37 @@ class Module {
 
   // "Disable GMA" of the settings dialog: jobs print with the mapping switched off.
   bool DisableGma = false;
-
-  // The print job, in the host's order. Results are those the exports return.
-  uint8_t PreparePrintJob(int32_t width, int32_t height, int32_t arg3, std::string_view name,
-                          int32_t arg5, int32_t arg6);
-  int32_t OpenPrinter();
-  uint8_t StartDoc(std::string_view name);
-  int32_t StartPage(int32_t page);
-  uint8_t PrintRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int32_t index,
-                   int32_t length, const uint8_t* r4);
-  int32_t PrintVector(int32_t command, double x, double y);
-  int32_t EndPage();
-  int32_t StartCut();
-  int32_t EndCut();
-  int32_t EndDoc();
-  void ClosePrinter();
-  void FinalizePrintJob();
-  int32_t Status() const { return jobSettings_.JobDone; }
-
+  // "Set Debug Print Mode" of the settings dialog.
   int32_t DebugPrintMode = kDebugPrintNormal;
   // The module's message box; writes to stderr until a window toolkit takes it over.
   std::function<void(const std::string&)> ShowMessage;
 
+  // ---- The print job, in the host's order. Results are those the exports return.
+  // Prepare_PrintJob: a new job replaces the one before (arguments in host_contract.h).
+  uint8_t PreparePrintJob(int32_t imageWidth, int32_t imageHeight, int32_t rowWidth,
+                          std::string_view name, int32_t colourMode, int32_t progressRows) override;
+  int32_t OpenPrinter() override;
+  uint8_t StartDoc(std::string_view name) override;
+  int32_t StartPage(int32_t page) override;
+  uint8_t PrintRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int32_t index,
+                   int32_t length, const uint8_t* r4) override;
+  uint8_t PrintInkRow(const uint8_t* first, const uint8_t* second, int32_t length,
+                      int32_t index) override;
+  int32_t PrintVector(int32_t command, double x, double y);
+  int32_t EndPage() override;
+  int32_t StartCut();
+  int32_t EndCut();
+  int32_t EndDoc() override;
+  void ClosePrinter() override;
+  void FinalizePrintJob() override;
+  int32_t Status() override { return jobSettings_.JobDone; }
+  // The running job, from Prepare_PrintJob to Finalize_PrintJob; nullptr otherwise.
+  TPrintJob* Job() { return job_.get(); }
+  const TPrintJob* Job() const { return job_.get(); }
+
   Screening& Screens() { return screening_; }
   Ulut& Tables() { return ulut_; }
-  TPrintEngine_Generic* Engine() { return engine_.get(); }
   SystemPaths& Paths();
-  const std::vector<std::vector<uint8_t>>& RowBuffers() const { return rowBuffers_; }
-  const std::vector<std::vector<uint8_t>>& PreviewBuffers() const { return previewBuffers_; }
-  int32_t PreviewWidth() const { return previewWidth_; }
-  int32_t PreviewHeight() const { return previewHeight_; }
-  int32_t PageCounter() const { return pageCounter_; }
 
   // ---- Bitmaps: the host's handles, the image preview and bitmap printing
   TBitmapHandles& Bitmaps() { return bitmaps_; }
@@ -161,28 +147,11 @@ class Module {
   uint8_t PrintInkBitmaps(const TBitmap& first, const TBitmap& second, const int32_t resolution[2],
                           std::string_view docName, std::string_view jobName,
                           TJobSteps* steps = nullptr);
-  uint8_t PrintInkRow(const uint8_t* first, const uint8_t* second, int32_t length, int32_t index,
-                      int32_t outputWidth);
-  void SeparateInkRow(const uint8_t* first, const uint8_t* second, int32_t length);
   // Asks whether to give up after a failed step: true unless the user chooses Retry.
   bool ConfirmContinue();
-  // The status window of the running job, from Plugin_OpenPrinter to Plugin_ClosePrinter;
-  // nullptr otherwise.
-  Tprintstatusform* StatusWindow() const { return statusWindow_.get(); }
 
  private:
-  uint8_t PrintRowOrThrow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int32_t index,
-                          int32_t length, const uint8_t* r4);
-  void ConfigureEngine();
-  void AllocateJobBuffers();
-  void BuildJobTables();
-  void CopyRowIntoPlanes();
-  // Prints the buffered row as row `index`: planes, direction, encoding, status.
-  uint8_t OutputRow(int32_t index);
-  void UpdatePreview();
-  void OpenStatusWindow();
-  void RefreshStatusWindow();
-  void CloseStatusWindow();
+  TJobContext JobContext();
 
   // Unit state, wired at construction (the module's start-up).
   Screening screening_;
@@ -199,19 +168,9 @@ class Module {
   // inks a job with a profile takes from it.
   TProfileTable profileTable_;
   TProfileNodeInks nodeInks_{profileTable_, gamutTransform_, conversions_};
-  class TableStore : public TProfileTableStore {
-   public:
-    explicit TableStore(TProfileTable& table) : table_(table) {}
-    void ClearProfileTable() override { table_.Clear(); }
-    void LoadProfileTable(const std::string& fileName) override { table_.Load(fileName); }
-
-   private:
-    TProfileTable& table_;
-  } tableStore_{profileTable_};
+  TProfileTableLoader tableLoader_{profileTable_};
   ProfileInfo profileInfo_{[this]() -> const SystemPaths& { return Paths(); }, gamutTransform_,
-                           inkCurves_, &tableStore_};
-  TProfileSettings ProfileSettings() const;
-  void SetProfileSettings(const TProfileSettings& s);
+                           inkCurves_, &tableLoader_};
   TPrintEngineRegistry engineClasses_;
   std::unique_ptr<SystemPaths> paths_;
   // Pictures the host and the module exchange, and the job's preview picture, which re-maps
@@ -219,27 +178,6 @@ class Module {
   TBitmapHandles bitmaps_;
   ImagePreview imagePreview_{gamutTransform_, conversions_};
 
-  // Job state, from Prepare_PrintJob to Finalize_PrintJob.
-  std::unique_ptr<TPrintEngine_Generic> engine_;
-  std::vector<std::vector<uint8_t>> rowBuffers_;
-  std::vector<std::vector<uint8_t>> previewBuffers_;
-  int32_t previewWidth_ = 0;
-  int32_t previewHeight_ = 0;
-  int32_t lastPreviewRow_ = -1;
-  int32_t pageCounter_ = 0;
-  // The job's copies of the screening settings, taken when the job settings are refreshed.
-  int32_t jobDitherMethod_ = 0;
-  int32_t jobNoise_ = 5;
-  std::array<double, kMaxPlanes> jobScreenAngles_{};
-  int32_t jobPrinterIndex_ = -1;
-  std::string jobOutputFile_;
-  // Freeing the status window gives the host its windows back.
-  struct StatusWindowDeleter {
-    void operator()(Tprintstatusform* window) const;
-  };
-  std::unique_ptr<Tprintstatusform, StatusWindowDeleter> statusWindow_;
-
- private:
   TDriverData driverData_;
   TJobSettings jobSettings_;
   std::unique_ptr<TRegistry> registry_;
@@ -248,6 +186,9 @@ class Module {
   int32_t ownerWindow_ = 0;
   int32_t proofMediaWidth_ = 0;
   int32_t proofMediaLength_ = 0;
+
+  // The job state, from Prepare_PrintJob to Finalize_PrintJob.
+  std::unique_ptr<TPrintJob> job_;
 };
 
 }  // namespace zezivo

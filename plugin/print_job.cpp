@@ -1,28 +1,31 @@
-// The print job: what each job entry point does with the driver state, the engine, the
-// colour tables and the row buffers, in the host's order.
+// The print job: what each job step does with the engine, the colour tables and the row
+// buffers, in the host's order.
+#include "plugin/print_job.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core/clock.h"
+#include "color/profile_table.h"
+#include "color/ulut.h"
 #include "platform/core/errors.h"
-#include "platform/fs/fs.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
-#include "plugin/module.h"
 #include "plugin/uprintstatusform.h"
 #include "profiles/upaths.h"
+#include "profiles/uprofile_info.h"
+#include "screen/screening.h"
 
 namespace zezivo {
 
 namespace {
 
-// Shows the table build's warning through the module's message box.
 // Shows the table build: its warning through the module's message box, its progress in the
 // progress window of long operations.
 class JobTableObserver : public TLutBuildObserver {
  public:
-  explicit JobTableObserver(Module& module) : module_(module) {}
-  void Warning(const std::string& text) override { module_.ShowMessage(text); }
+  explicit JobTableObserver(const std::function<void(const std::string&)>& showMessage)
+      : showMessage_(showMessage) {}
+  void Warning(const std::string& text) override { showMessage_(text); }
   void ProgressStart(const std::string& text) override {
     window_ = std::make_unique<TProgressWindow>(text, text);
   }
@@ -32,74 +35,92 @@ class JobTableObserver : public TLutBuildObserver {
   void ProgressEnd() override { window_.reset(); }
 
  private:
-  Module& module_;
+  const std::function<void(const std::string&)>& showMessage_;
   std::unique_ptr<TProgressWindow> window_;
 };
 
 }  // namespace
 
-uint8_t Module::PreparePrintJob(int32_t width, int32_t height, int32_t arg3, std::string_view name,
-                                int32_t arg5, int32_t arg6) {
-  // Sizes that would make the buffers meaningless fail the job before anything is touched.
-  if (width <= 0 || height <= 0 || arg3 < 0) return 1;
-  try {
-    screening_.LoadScreens(driverData_.DitherMethod, Paths().GetDataDir(), driverData_.XResolution,
-                           driverData_.YResolution);
-  } catch (...) {
-    return 1;
-  }
-  try {
-    RefreshJobSettings();
-  } catch (...) {
-  }
-  FinalizePrintJob();
-
-  TJobSettings& j = jobSettings_;
-  j.JobName.assign(name);
-  j.JobArg5 = arg5;
-  j.ImageWidth = width;
-  j.ImageHeight = height;
-  j.JobArg3 = arg3;
-  j.JobArg6 = arg6;
-  try {
-    engine_ = engineClasses_.Create(screening_);
-    engine_->XResolution = j.XResolution;
-    engine_->YResolution = j.YResolution;
-    engine_->DotStyle = j.DotStyle;
-    engine_->ShowMessage = [this](const std::string& text) { ShowMessage(text); };
-    ConfigureEngine();
-    AllocateJobBuffers();
-    BuildJobTables();
-  } catch (const std::exception& e) {
-    // The host only learns that the job failed; the user gets the reason.
-    ShowMessage(e.what());
-    FinalizePrintJob();
-    return 1;
-  } catch (...) {
-    FinalizePrintJob();
-    return 1;
-  }
-  return 0;
+void MarkJobClosed(TJobSettings& settings) {
+  settings.JobDone = 1;
+  settings.StatusText.assign(kStatusFinalizing);
 }
 
-void Module::ConfigureEngine() {
-  TJobSettings& j = jobSettings_;
+// ---- Preparation
+
+TPrintJob::TPrintJob(const TJobContext& context, int32_t imageWidth, int32_t imageHeight,
+                     int32_t rowWidth, std::string_view name, int32_t colourMode,
+                     int32_t progressRows)
+    : c_(context) {
+  const TDriverData& d = c_.DriverData;
+  ditherMethod_ = d.DitherMethod;
+  noise_ = d.NoiseAmount;
+  std::copy(std::begin(d.ScreenAngles), std::end(d.ScreenAngles), screenAngles_.begin());
+  printerIndex_ = d.PrinterIndex;
+  outputFile_ = d.OutputFile.str();
+
+  TJobSettings& j = c_.Settings;
+  j.JobName.assign(name);
+  j.ColourMode = colourMode;
+  j.ImageWidth = imageWidth;
+  j.ImageHeight = imageHeight;
+  j.RowWidth = rowWidth;
+  j.ProgressRows = progressRows;
+  try {
+    CreateEngine();
+    ConfigureEngine();
+    AllocateBuffers();
+    BuildTables();
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+TPrintJob::~TPrintJob() {
+  Release();
+}
+
+void TPrintJob::Release() noexcept {
+  // A host that skipped Plugin_ClosePrinter still gets its windows back.
+  CloseStatusWindow();
+  try {
+    c_.Tables.FreeJobTables();
+  } catch (...) {
+  }
+  rowBuffers_.clear();
+  previewBuffers_.clear();
+  try {
+    engine_.reset();
+  } catch (...) {
+  }
+}
+
+void TPrintJob::CreateEngine() {
+  const TJobSettings& j = c_.Settings;
+  engine_ = c_.EngineClasses.Create(c_.Screens);
+  engine_->XResolution = j.XResolution;
+  engine_->YResolution = j.YResolution;
+  engine_->DotStyle = j.DotStyle;
+  engine_->ShowMessage = [this](const std::string& text) { c_.ShowMessage(text); };
+}
+
+void TPrintJob::ConfigureEngine() {
+  const TJobSettings& j = c_.Settings;
   TPrintEngine_Generic& e = *engine_;
   e.SetInkSet(j.InkSet);
-  screening_.LoadScreens(jobDitherMethod_, Paths().GetDataDir(), j.XResolution, j.YResolution);
-  e.SetDitherMode(jobDitherMethod_ == 0 ? 0 : jobDitherMethod_);
-  screening_.SetNoise(jobNoise_);
-  e.JobArg3 = j.JobArg3;
-  e.JobArg6 = j.JobArg6;
-  e.PassCount = driverData_.PassCount;
-  e.Unidirectional = driverData_.Unidirectional;
-  e.AllocRow(e.Channels, e.DotBits, jobDitherMethod_ == 0, j.JobArg3);
+  c_.Screens.LoadScreens(ditherMethod_, c_.Paths.GetDataDir(), j.XResolution, j.YResolution);
+  e.SetDitherMode(ditherMethod_);
+  c_.Screens.SetNoise(noise_);
+  e.PassCount = c_.DriverData.PassCount;
+  e.Unidirectional = c_.DriverData.Unidirectional;
+  e.AllocRow(e.Channels, e.DotBits, ditherMethod_ == 0, j.RowWidth);
   e.SetupChannels();
-  e.SetScreenAngles(jobScreenAngles_);
+  e.SetScreenAngles(screenAngles_);
 }
 
-void Module::AllocateJobBuffers() {
-  const TJobSettings& j = jobSettings_;
+void TPrintJob::AllocateBuffers() {
+  const TJobSettings& j = c_.Settings;
   const std::size_t rowSize = static_cast<std::size_t>(j.ImageWidth) + 8;
   rowBuffers_.assign(static_cast<std::size_t>(j.ChannelCount), std::vector<uint8_t>(rowSize, 255));
 
@@ -114,35 +135,36 @@ void Module::AllocateJobBuffers() {
   lastPreviewRow_ = -1;
 }
 
-void Module::BuildJobTables() {
+void TPrintJob::BuildTables() {
+  TDriverData& d = c_.DriverData;
   TLutJob job;
-  job.Mode = jobSettings_.JobArg5;
-  job.ChannelCount = jobSettings_.ChannelCount;
-  job.ProfilePath = profileInfo_.CompleteProfilePath(driverData_.ProfilePath.str());
+  job.Mode = c_.Settings.ColourMode;
+  job.ChannelCount = c_.Settings.ChannelCount;
+  job.ProfilePath = c_.Profiles.CompleteProfilePath(d.ProfilePath.str());
   // "Disable GMA" switches the mapping off in the driver's own record for the job.
-  if (DisableGma) driverData_.Gma.Disabled = 1;
-  ulut_.DisableGma = DisableGma;
-  job.Gma = driverData_.Gma;
-  job.Ucr = driverData_.UcrSettings;
-  job.Profile = &nodeInks_;
+  if (c_.DisableGma) d.Gma.Disabled = 1;
+  job.Gma = d.Gma;
+  job.Ucr = d.UcrSettings;
+  job.Profile = &c_.NodeInks;
   job.ProfileTableFile = ProfileTableFileName(job.ProfilePath);
   // The build reads the profile's curves and table; afterwards the profile stays loaded
   // without its table, as the rest of the job needs it.
-  profileInfo_.LoadProfile(job.ProfilePath, true, 0.0);
-  JobTableObserver observer(*this);
+  c_.Profiles.LoadProfile(job.ProfilePath, true, 0.0);
+  JobTableObserver observer(c_.ShowMessage);
   try {
-    ulut_.BuildJobTables(job, Paths().GetTempDir(), &observer);
+    c_.Tables.BuildJobTables(job, c_.Paths.GetTempDir(), &observer);
   } catch (...) {
-    profileInfo_.LoadProfile(job.ProfilePath, false, 0.0);
+    c_.Profiles.LoadProfile(job.ProfilePath, false, 0.0);
     throw;
   }
-  profileInfo_.LoadProfile(job.ProfilePath, false, 0.0);
+  c_.Profiles.LoadProfile(job.ProfilePath, false, 0.0);
 }
 
-int32_t Module::OpenPrinter() {
-  if (!engine_) return 1;
+// ---- The output and the document
+
+int32_t TPrintJob::OpenPrinter() {
   try {
-    if (engine_->Open(jobPrinterIndex_, jobSettings_.JobName.str(), jobOutputFile_)) {
+    if (engine_->Open(printerIndex_, c_.Settings.JobName.str(), outputFile_)) {
       // A window that cannot be made leaves the job without one, not without its output.
       try {
         OpenStatusWindow();
@@ -152,39 +174,76 @@ int32_t Module::OpenPrinter() {
       return 0;
     }
     const TSpoolerError& error = engine_->LastError;
-    if (error.Code != kSilentOpenError) ShowMessage(kCantOpenPrinter + error.Text);
+    if (error.Code != kSilentOpenError) c_.ShowMessage(kCantOpenPrinter + error.Text);
   } catch (const std::exception& e) {
-    ShowMessage(kCantOpenPrinter + std::string(e.what()));
+    c_.ShowMessage(kCantOpenPrinter + std::string(e.what()));
   }
   return 1;
 }
 
-uint8_t Module::StartDoc(std::string_view name) {
-  if (!engine_) return 1;
-  jobSettings_.JobName.assign(name);
-  jobSettings_.StatusText.assign(kStatusPrintingHeader);
+uint8_t TPrintJob::StartDoc(std::string_view name) {
+  c_.Settings.JobName.assign(name);
+  c_.Settings.StatusText.assign(kStatusPrintingHeader);
   pageCounter_ = 0;
   engine_->WriteHeader();
   return engine_->Aborted;
 }
 
-int32_t Module::StartPage(int32_t page) {
-  if (!engine_) return 0;
+int32_t TPrintJob::StartPage(int32_t page) {
+  TJobSettings& j = c_.Settings;
   // The status window reads the elapsed time on the application's clock.
-  jobSettings_.StartTicks = Application().Now();
-  jobSettings_.PageNumber = page;
-  jobSettings_.StatusText.assign(kStatusPrinting);
+  j.StartTicks = Application().Now();
+  j.PageNumber = page;
+  j.StatusText.assign(kStatusPrinting);
   ++pageCounter_;
   for (auto& buffer : previewBuffers_) std::fill(buffer.begin(), buffer.end(), 255);
   lastPreviewRow_ = -1;
   if (statusWindow_) statusWindow_->ClearPreview();
-  engine_->SetScreenAngles(jobScreenAngles_);
+  engine_->SetScreenAngles(screenAngles_);
   engine_->StartPage();
   return 0;
 }
 
-uint8_t Module::PrintRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int32_t index,
-                         int32_t length, const uint8_t* r4) {
+int32_t TPrintJob::PrintVector(int32_t command, double x, double y) {
+  engine_->Vector(command, x, y);
+  return 0;
+}
+
+int32_t TPrintJob::EndPage() {
+  return engine_->EndPage();
+}
+
+int32_t TPrintJob::StartCut() {
+  engine_->StartCut();
+  return 0;
+}
+
+int32_t TPrintJob::EndCut() {
+  engine_->EndCut();
+  return 0;
+}
+
+int32_t TPrintJob::EndDoc() {
+  c_.Settings.StatusText.assign(kStatusPrintingFooter);
+  return engine_->WriteTrailer();
+}
+
+void TPrintJob::ClosePrinter() {
+  MarkJobClosed(c_.Settings);
+  // The window goes and the host gets its windows back also when closing the output fails.
+  struct CloseWindowAtEnd {
+    TPrintJob& job;
+    ~CloseWindowAtEnd() { job.CloseStatusWindow(); }
+  } closeWindow{*this};
+  if (statusWindow_) statusWindow_->RefreshNow();
+  RefreshStatusWindow();
+  engine_->Close();
+}
+
+// ---- Rows
+
+uint8_t TPrintJob::PrintRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int32_t index,
+                            int32_t length, const uint8_t* r4) {
   // A row that cannot be converted or printed fails the row, as the host expects.
   try {
     return PrintRowOrThrow(r1, r2, r3, index, length, r4);
@@ -193,25 +252,59 @@ uint8_t Module::PrintRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3
   }
 }
 
-uint8_t Module::PrintRowOrThrow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
-                                int32_t index, int32_t length, const uint8_t* r4) {
-  if (DebugPrintMode == kDebugPrintReturnAtOnce) return 0;
-  if (!engine_ || !engine_->Row || !ulut_.HasTables()) return 1;
-  TJobSettings& j = jobSettings_;
+uint8_t TPrintJob::PrintRowOrThrow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
+                                   int32_t index, int32_t length, const uint8_t* r4) {
+  if (!engine_->Row || !c_.Tables.HasTables()) return 1;
   if (index < 0) {
     if (!r1 || !r2 || !r3 || length < 0) return 1;
+    const int32_t width = c_.Settings.ImageWidth;
     std::vector<uint8_t*> buffers;
     for (auto& b : rowBuffers_) buffers.push_back(b.data());
-    ulut_.ConvertRow(r1, r2, r3, std::min(length, j.ImageWidth), r4, buffers, j.ImageWidth);
+    c_.Tables.ConvertRow(r1, r2, r3, std::min(length, width), r4, buffers, width);
     UpdatePreview();
     return 0;
   }
-  if (DebugPrintMode == kDebugPrintConvertOnly) return 0;
+  if (c_.DebugPrintMode == kDebugPrintConvertOnly) return 0;
   return OutputRow(index);
 }
 
-uint8_t Module::OutputRow(int32_t index) {
-  TJobSettings& j = jobSettings_;
+uint8_t TPrintJob::PrintInkRow(const uint8_t* first, const uint8_t* second, int32_t length,
+                               int32_t index) {
+  try {
+    if (!engine_->Row) return 1;
+    if (index < 0) {
+      if (!first || !second || length < 0) return 1;
+      SeparateInkRow(first, second, length);
+      UpdatePreview();
+      return 0;
+    }
+    if (c_.DebugPrintMode == kDebugPrintConvertOnly) return 0;
+    return OutputRow(index);
+  } catch (...) {
+    return 1;
+  }
+}
+
+void TPrintJob::SeparateInkRow(const uint8_t* first, const uint8_t* second, int32_t length) {
+  const int32_t n = std::min(length, c_.Settings.ImageWidth);
+  const std::size_t channels = rowBuffers_.size();
+  for (int32_t i = 0; i < n; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    const uint8_t* p = first + 3 * at;
+    const uint8_t* q = second + 3 * at;
+    // Black, cyan, magenta, yellow and the two further inks, as the profile's nodes give them.
+    const std::array<uint8_t, kInkCount> planes =
+        c_.Curves.NodePlanes({p[0], p[1], p[2], q[0], q[1], q[2]});
+    if (channels == 4 || channels == 6 || channels == 8) {
+      for (std::size_t c = 0; c < channels; ++c) rowBuffers_[c][at] = planes[c];
+    } else {
+      for (std::size_t c = 0; c < channels; ++c) rowBuffers_[c][at] = 255;
+    }
+  }
+}
+
+uint8_t TPrintJob::OutputRow(int32_t index) {
+  TJobSettings& j = c_.Settings;
   j.CurrentRow = index;
   CopyRowIntoPlanes();
   TRasterRow& row = *engine_->Row;
@@ -228,22 +321,22 @@ uint8_t Module::OutputRow(int32_t index) {
   return 0;
 }
 
-void Module::CopyRowIntoPlanes() {
+void TPrintJob::CopyRowIntoPlanes() {
   TRasterRow& row = *engine_->Row;
   engine_->ClearPlanes();
-  const std::size_t width = static_cast<std::size_t>(std::min(row.Width, jobSettings_.ImageWidth));
+  const std::size_t width = static_cast<std::size_t>(std::min(row.Width, c_.Settings.ImageWidth));
   const std::size_t planes = std::min<std::size_t>(rowBuffers_.size(), row.ChannelCount);
   // Plane c receives row buffer c: the tables are already in plane order.
   for (std::size_t c = 0; c < planes; ++c)
     std::memcpy(row.Planes[c].data(), rowBuffers_[c].data(), width);
 }
 
-void Module::UpdatePreview() {
-  const TJobSettings& j = jobSettings_;
-  if (j.JobArg6 <= 0 || previewWidth_ <= 0 || !engine_->Row) return;
+void TPrintJob::UpdatePreview() {
+  const TJobSettings& j = c_.Settings;
+  if (j.ProgressRows <= 0 || previewWidth_ <= 0 || !engine_->Row) return;
   const int64_t bufferSize = int64_t{previewWidth_} * previewHeight_ + 8;
   const int64_t p =
-      (bufferSize / previewWidth_) * (int64_t{engine_->Row->RowIndex} + 1) / j.JobArg6;
+      (bufferSize / previewWidth_) * (int64_t{engine_->Row->RowIndex} + 1) / j.ProgressRows;
   if (p == lastPreviewRow_ || p < 0 || p >= previewHeight_) return;
   lastPreviewRow_ = static_cast<int32_t>(p);
   // Each preview pixel samples the row buffers at its place in the image row.
@@ -255,84 +348,33 @@ void Module::UpdatePreview() {
   if (statusWindow_) statusWindow_->DrawPreviewRow(static_cast<int>(p), previewBuffers_);
 }
 
-int32_t Module::PrintVector(int32_t command, double x, double y) {
-  if (engine_) engine_->Vector(command, x, y);
-  return 0;
-}
+// ---- The status window
 
-int32_t Module::EndPage() {
-  return engine_ ? engine_->EndPage() : 0;
-}
-
-int32_t Module::StartCut() {
-  if (engine_) engine_->StartCut();
-  return 0;
-}
-
-int32_t Module::EndCut() {
-  if (engine_) engine_->EndCut();
-  return 0;
-}
-
-int32_t Module::EndDoc() {
-  if (!engine_) return 1;
-  jobSettings_.StatusText.assign(kStatusPrintingFooter);
-  return engine_->WriteTrailer();
-}
-
-void Module::ClosePrinter() {
-  jobSettings_.JobDone = 1;
-  jobSettings_.StatusText.assign(kStatusFinalizing);
-  // The window goes and the host gets its windows back also when closing the output fails.
-  struct CloseWindowAtEnd {
-    Module& module;
-    ~CloseWindowAtEnd() { module.CloseStatusWindow(); }
-  } closeWindow{*this};
-  if (statusWindow_) statusWindow_->RefreshNow();
-  RefreshStatusWindow();
-  if (engine_) engine_->Close();
-}
-
-void Module::OpenStatusWindow() {
+void TPrintJob::OpenStatusWindow() {
   statusWindow_.reset();
   std::unique_ptr<Tprintstatusform, StatusWindowDeleter> window(new Tprintstatusform);
   DisableHostWindows();
-  window->QueueName = jobOutputFile_.empty() && engine_ ? engine_->DeviceName : std::string();
+  window->QueueName = outputFile_.empty() ? engine_->DeviceName : std::string();
   window->SetPreviewSize(previewWidth_, previewHeight_);
   window->ShowForm();
   statusWindow_ = std::move(window);
   RefreshStatusWindow();
 }
 
-void Module::RefreshStatusWindow() {
+void TPrintJob::RefreshStatusWindow() {
   if (statusWindow_)
-    statusWindow_->RefreshStatus(jobSettings_, pageCounter_, engine_ && engine_->Aborted);
+    statusWindow_->RefreshStatus(c_.Settings, pageCounter_, engine_ && engine_->Aborted);
 }
 
-void Module::CloseStatusWindow() {
+void TPrintJob::CloseStatusWindow() {
   if (!statusWindow_) return;
   statusWindow_->StopAnimation();
   statusWindow_.reset();
 }
 
-void Module::StatusWindowDeleter::operator()(Tprintstatusform* window) const {
+void TPrintJob::StatusWindowDeleter::operator()(Tprintstatusform* window) const {
   delete window;
   EnableHostWindows();
-}
-
-void Module::FinalizePrintJob() {
-  // A host that skipped Plugin_ClosePrinter still gets its windows back.
-  CloseStatusWindow();
-  try {
-    ulut_.FreeJobTables();
-  } catch (...) {
-  }
-  rowBuffers_.clear();
-  previewBuffers_.clear();
-  try {
-    engine_.reset();
-  } catch (...) {
-  }
 }
 
 }  // namespace zezivo

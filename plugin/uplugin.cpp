@@ -6,9 +6,9 @@
 
 #include "engine/uspoolfile.h"
 #include "platform/core/pstring.h"
+#include "plugin/driver_data.h"
 #include "plugin/exports.h"
 #include "plugin/module.h"
-#include "plugin/printer_query.h"
 
 using zezivo::FromPascal;
 using zezivo::Module;
@@ -77,7 +77,7 @@ ZZ_EXPORT void* ZZ_CALL Get_Plugin_Settings(uint8_t* destination) {
     Module& m = M();
     // While a job runs the record is the job's progress; rebuilding it from the driver state
     // would wipe the image size and counters the running job depends on.
-    if (!m.Engine()) m.RefreshJobSettings();
+    if (!m.Job()) m.RefreshJobSettings();
     if (destination) std::memcpy(destination, &m.JobSettings(), sizeof(zezivo::TJobSettings));
     return &m.JobSettings();
   });
@@ -93,10 +93,13 @@ extern "C" ZZ_VISIBLE int32_t ZZ_CALL_STACK Plugin_CustomEvent(int32_t, int32_t)
 
 // ---- The print job, in the host's order ----
 
-ZZ_EXPORT uint8_t ZZ_CALL Prepare_PrintJob(int32_t width, int32_t height, int32_t arg3,
-                                           const uint8_t* name, int32_t arg5, int32_t arg6) {
-  return Guarded<uint8_t>(
-      1, [&] { return M().PreparePrintJob(width, height, arg3, FromPascal(name), arg5, arg6); });
+ZZ_EXPORT uint8_t ZZ_CALL Prepare_PrintJob(int32_t imageWidth, int32_t imageHeight,
+                                           int32_t rowWidth, const uint8_t* name,
+                                           int32_t colourMode, int32_t progressRows) {
+  return Guarded<uint8_t>(1, [&] {
+    return M().PreparePrintJob(imageWidth, imageHeight, rowWidth, FromPascal(name), colourMode,
+                               progressRows);
+  });
 }
 
 ZZ_EXPORT int32_t ZZ_CALL Plugin_OpenPrinter() {
@@ -173,13 +176,13 @@ ZZ_EXPORT void ZZ_CALL Plugin_Free_Profile() {
   Guarded([] { M().FreeProfile(); });
 }
 
-// Modes 24 and 25 work on profiles; the modes that open windows come with the windows.
+// The profile modes; the modes that open windows come with the windows.
 ZZ_EXPORT int32_t ZZ_CALL Choose_Plugin_Data(int32_t mode) {
   return Guarded<int32_t>(0, [&]() -> int32_t {
     switch (mode) {
-      case 24:
+      case zezivo::kChooseBestProfile:
         return M().ChooseBestProfile();
-      case 25:
+      case zezivo::kChooseSaveGmaToProfile:
         return M().SaveGmaToProfile();
       default:
         return 0;
@@ -198,7 +201,7 @@ ZZ_EXPORT void ZZ_CALL Set_Plugin_Preview(uint32_t bitmap) {
   Guarded([&] { M().SetPluginPreview(bitmap); });
 }
 
-// `record`, when not null, is a 1552-byte GMA record (type 2).
+// `record`, when not null, is a GMA record (kGmaDataMappedPreview).
 ZZ_EXPORT int32_t ZZ_CALL Get_GMA_Data(int32_t type, int32_t width, int32_t height,
                                        const uint8_t* record) {
   return Guarded<int32_t>(

@@ -7,12 +7,21 @@
 #include <limits>
 #include <utility>
 
+#include "color/profile_table.h"
 #include "platform/core/errors.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
 #include "profiles/upaths.h"
 
 namespace zezivo {
+
+void TProfileTableLoader::ClearProfileTable() {
+  table_.Clear();
+}
+
+void TProfileTableLoader::LoadProfileTable(const std::string& fileName) {
+  table_.Load(fileName);
+}
 
 namespace {
 

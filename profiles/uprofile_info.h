@@ -27,6 +27,7 @@
 namespace zezivo {
 
 class SystemPaths;
+class TProfileTable;
 
 inline constexpr char kProfileFolderName[] = "Profiles";
 // What a colour profile of this driver holds as its category and printer model.
@@ -88,6 +89,34 @@ struct TProfileSettings {
   int32_t PassCount = 4;
 };
 
+// The settings fields of a record that carries them under the same names (the driver data
+// block), and back: the one mapping between the block and this unit's copy.
+template <typename Record>
+TProfileSettings ProfileSettingsOf(const Record& r) {
+  TProfileSettings s;
+  s.ProfilePath = r.ProfilePath;
+  s.UcrSettings = r.UcrSettings;
+  s.Gma = r.Gma;
+  s.XResolution = r.XResolution;
+  s.YResolution = r.YResolution;
+  s.InkSet = r.InkSet;
+  s.DotStyle = r.DotStyle;
+  s.PassCount = r.PassCount;
+  return s;
+}
+
+template <typename Record>
+void StoreProfileSettings(const TProfileSettings& s, Record& r) {
+  r.ProfilePath = s.ProfilePath;
+  r.UcrSettings = s.UcrSettings;
+  r.Gma = s.Gma;
+  r.XResolution = s.XResolution;
+  r.YResolution = s.YResolution;
+  r.InkSet = s.InkSet;
+  r.DotStyle = s.DotStyle;
+  r.PassCount = s.PassCount;
+}
+
 // A non-empty path without a folder part names a file in "Profiles/" below the host folder
 // (`hostDir` ends in the delimiter); every other path is returned unchanged.
 std::string CompleteProfilePath(std::string_view path, std::string_view hostDir);
@@ -144,6 +173,18 @@ class TProfileTableStore {
   virtual void ClearProfileTable() = 0;
   // Loads the table file whole; a missing, short or foreign file loads as an invalid table.
   virtual void LoadProfileTable(const std::string& fileName) = 0;
+};
+
+// The table store of one profile table: what the module and the colour tools hand the
+// profile loader.
+class TProfileTableLoader : public TProfileTableStore {
+ public:
+  explicit TProfileTableLoader(TProfileTable& table) : table_(table) {}
+  void ClearProfileTable() override;
+  void LoadProfileTable(const std::string& fileName) override;
+
+ private:
+  TProfileTable& table_;
 };
 
 // The process-wide state of the unit: the loaded mark, and the units a profile is loaded into.

@@ -377,20 +377,18 @@ TEST_F(ProfileJobTest, UnmappedTablesAreMonitorModelLookupBlackLimitAndCurves) {
   struct Case {
     const char* name;
     int channels, mode;
-    bool disableSwitch;  // "Disable GMA" rather than the record's own byte
   } cases[] = {
-      {"RGB, four inks, Disable GMA", 4, 1, true},
-      {"RGB, six inks, record disabled", 6, 0, false},
-      {"CIELAB, eight inks, Disable GMA", 8, kLutModeLab, true},
-      {"CIELAB, six inks, record disabled", 6, kLutModeLab, false},
+      {"RGB, four inks", 4, 1},
+      {"RGB, six inks", 6, 0},
+      {"CIELAB, eight inks", 8, kLutModeLab},
+      {"CIELAB, six inks", 6, kLutModeLab},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TLutJob job = Job(c.channels, c.mode);
-    if (!c.disableSwitch) job.Gma.Disabled = 1;
+    job.Gma.Disabled = 1;
     Ulut lut(curves);
     lut.DisableCachedLut = true;
-    lut.DisableGma = c.disableSwitch;
     lut.BuildJobTables(job, TempDir());
     EXPECT_EQ(gt.CurrentGma.Disabled, 1);  // the job's record is the current one
     TLutJob unmapped = job;
@@ -538,15 +536,12 @@ TEST_F(ProfileJobTest, DisableCachedLutNeitherReadsNorWrites) {
   EXPECT_EQ(lut.ChannelTable(2)[1000], 0x42);
 }
 
-TEST_F(ProfileJobTest, DisableGmaHasItsOwnCacheFile) {
+TEST_F(ProfileJobTest, DisabledRecordHasItsOwnCacheFile) {
   TLutJob job = Job(4, 1);
   Ulut lut(curves);
-  lut.DisableGma = true;
+  job.Gma.Disabled = 1;
   const TLutBuildInfo off = lut.BuildJobTables(job, TempDir());
-  TLutJob disabled = job;
-  disabled.Gma.Disabled = 1;
-  EXPECT_EQ(off.CacheKey, LutCacheKey(disabled));
-  lut.DisableGma = false;
+  EXPECT_EQ(off.CacheKey, LutCacheKey(job));
   job.Gma.Disabled = 0;
   const TLutBuildInfo on = lut.BuildJobTables(job, TempDir());
   EXPECT_NE(on.CacheFile, off.CacheFile);

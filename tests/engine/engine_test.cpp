@@ -50,9 +50,7 @@ TEST(PrintEngineClassTest, RegisteredClassCreatesTheRi2Engine) {
   EXPECT_EQ(engine->BytesWritten, 0);
   EXPECT_EQ(engine->Row, nullptr);
   EXPECT_EQ(engine->DitherMode, 1);
-  EXPECT_EQ(engine->DitherRoutine, TDitherRoutine::Ordered);
   EXPECT_EQ(engine->InkSet, 0);
-  EXPECT_EQ(engine->ModeOption, 4);
   EXPECT_EQ(engine->Channels, 4);
   EXPECT_EQ(engine->DotBits, 1);
   EXPECT_EQ(engine->XResolution, 720);
@@ -201,17 +199,6 @@ TEST(PrintEngineRowTest, ScreenAnglesAreLimitedAndRounded) {
       EXPECT_EQ(a.Cos, c.cos);
       EXPECT_EQ(a.Sin, c.sin);
     }
-  }
-}
-
-TEST(PrintEngineRowTest, DitherModeChoosesTheRoutine) {
-  Screening screening;
-  TPrintEngine_Multi engine(screening);
-  for (int32_t mode : {0, 1, 2, 3, 4, 5}) {
-    engine.SetDitherMode(mode);
-    EXPECT_EQ(engine.DitherMode, mode);
-    EXPECT_EQ(engine.DitherRoutine,
-              mode == 0 ? TDitherRoutine::ErrorDiffusion : TDitherRoutine::Ordered);
   }
 }
 

@@ -1,7 +1,7 @@
 // `zezivo mail`: the mail file it writes in the system's temporary folder, the path it
 // prints, the exit code and message when no mail program can be started, and the refusal
 // of bad arguments and unreadable attachments without leaving a mail file.
-#include "host/mail_command.h"
+#include "host/tools/mail_command.h"
 
 #include <gtest/gtest.h>
 

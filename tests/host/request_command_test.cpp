@@ -1,7 +1,7 @@
 // `zezivo request`: the request text it prints for entries given on the command line, the
 // details it brings back on the next run, the exit codes without a display and for an
 // incomplete request, and the refusal of entries the wizard cannot take.
-#include "host/request_command.h"
+#include "host/tools/request_command.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/prn_reader.h"
+#include "engine/prn_reader.h"
 #include "platform/core/errors.h"
 #include "platform/ui/headless/headless_renderer.h"
 #include "plugin/bitmap_handles.h"
@@ -54,7 +54,7 @@ class WatchedSteps : public TJobSteps {
   explicit WatchedSteps(Module& m) : module(m), real(m) {}
 
   Module& module;
-  TModuleJobSteps real;
+  TJobSteps& real;                  // the module's own steps
   std::vector<std::string> calls;   // every step, "Convert" and "Row" included
   std::vector<Bytes> converted;     // r1 (or the first ink row) of every conversion
   std::vector<int32_t> printed;     // output row indexes
@@ -63,7 +63,7 @@ class WatchedSteps : public TJobSteps {
   int32_t failRow = -1;         // output row that fails (once)
   int32_t statusAfterRow = -1;  // Status reports 1 once this row has printed
   struct PrepareArgs {
-    int32_t width, height, arg3, arg5, arg6;
+    int32_t width, height, rowWidth, colourMode, progressRows;
     std::string name;
     uint8_t disabled;
   } prepared{};
@@ -85,10 +85,12 @@ class WatchedSteps : public TJobSteps {
     return out;
   }
 
-  uint8_t Prepare(int32_t w, int32_t h, int32_t a3, std::string_view n, int32_t a5,
-                  int32_t a6) override {
-    prepared = {w, h, a3, a5, a6, std::string(n), module.DriverData().Gma.Disabled};
-    return Faulty("Prepare") ? 1 : real.Prepare(w, h, a3, n, a5, a6);
+  uint8_t PreparePrintJob(int32_t w, int32_t h, int32_t rowWidth, std::string_view n,
+                          int32_t colourMode, int32_t progressRows) override {
+    prepared = {
+        w, h, rowWidth, colourMode, progressRows, std::string(n), module.DriverData().Gma.Disabled};
+    return Faulty("Prepare") ? 1
+                             : real.PreparePrintJob(w, h, rowWidth, n, colourMode, progressRows);
   }
   int32_t OpenPrinter() override { return Faulty("Open") ? 1 : real.OpenPrinter(); }
   uint8_t StartDoc(std::string_view n) override {
@@ -109,8 +111,7 @@ class WatchedSteps : public TJobSteps {
     }
     return real.PrintRow(r1, r2, r3, index, length, r4);
   }
-  uint8_t PrintInkRow(const uint8_t* a, const uint8_t* b, int32_t length, int32_t index,
-                      int32_t width) override {
+  uint8_t PrintInkRow(const uint8_t* a, const uint8_t* b, int32_t length, int32_t index) override {
     if (index < 0) {
       converted.emplace_back(a, a + 3 * length);
       calls.push_back("Convert");
@@ -118,7 +119,7 @@ class WatchedSteps : public TJobSteps {
       printed.push_back(index);
       calls.push_back("Row");
     }
-    return real.PrintInkRow(a, b, length, index, width);
+    return real.PrintInkRow(a, b, length, index);
   }
   int32_t EndPage() override { return Faulty("EndPage") ? 1 : real.EndPage(); }
   int32_t EndDoc() override { return Faulty("EndDoc") ? 1 : real.EndDoc(); }
@@ -141,7 +142,7 @@ class BitmapPrintTest : public ::testing::Test {
   void SetUp() override {
     module.ShowMessage = [this](const std::string& text) { shown.push_back(text); };
     module.DriverData().NoiseAmount = 0;
-    module.SetDatatype(14, Path("bitmap.prn"));
+    module.SetDatatype(kItemOutputFile, Path("bitmap.prn"));
   }
 
   std::string Path(const std::string& name) const { return env.root().file(name); }
@@ -164,9 +165,9 @@ TEST_F(BitmapPrintTest, HundredRowsAt360DpiPrintTwoHundredRowsEachConvertedOnce)
   EXPECT_EQ(steps.Outline(), kFullJob);
   EXPECT_EQ(steps.prepared.width, 80);
   EXPECT_EQ(steps.prepared.height, 100);
-  EXPECT_EQ(steps.prepared.arg3, 80);
-  EXPECT_EQ(steps.prepared.arg5, 1);
-  EXPECT_EQ(steps.prepared.arg6, 200);
+  EXPECT_EQ(steps.prepared.rowWidth, 80);
+  EXPECT_EQ(steps.prepared.colourMode, 1);
+  EXPECT_EQ(steps.prepared.progressRows, 200);
   EXPECT_EQ(steps.prepared.name, "bitmap job");
   // Every source row once, in order, before the two output rows it gives.
   ASSERT_EQ(steps.converted.size(), 100u);
@@ -185,7 +186,7 @@ TEST_F(BitmapPrintTest, HundredRowsAt360DpiPrintTwoHundredRowsEachConvertedOnce)
       EXPECT_GE(convertsSoFar, 1);
     }
   }
-  const host::TPrnFile f = host::ReadPrnStream(ReadBytes(Path("bitmap.prn")));
+  const TPrnFile f = ReadPrnStream(ReadBytes(Path("bitmap.prn")));
   ASSERT_TRUE(f.ok()) << (f.issues.empty() ? "" : f.issues[0].text);
   EXPECT_EQ(f.rows, 200);
   EXPECT_LE(f.maxDots, 80);
@@ -330,12 +331,12 @@ TEST_F(BitmapPrintTest, EveryFailedStepAsksAndAbortOrRetryDecides) {
       EXPECT_EQ(m.Request.Text, kConfirmContinueText);
       EXPECT_EQ(m.Request.Buttons, mbAbort | mbRetry);
     }
-    EXPECT_EQ(module.Engine(), nullptr) << c.what;  // the job is always finalized
+    EXPECT_EQ(module.Job(), nullptr) << c.what;  // the job is always finalized
   }
 }
 
 TEST_F(BitmapPrintTest, PrinterThatCannotOpenStillEndsTheDocumentBeforeClosing) {
-  module.SetDatatype(14, Path("missing-folder/out.prn"));
+  module.SetDatatype(kItemOutputFile, Path("missing-folder/out.prn"));
   WatchedSteps steps(module);
   const int32_t resolution[2] = {720, 720};
   EXPECT_EQ(module.PrintBitmap(Numbered(8, 4), resolution, 1, "d", "j", 0.0f, &steps), 1);
@@ -377,7 +378,7 @@ TEST_F(BitmapPrintTest, RipBitmapMapsByTheFlagAndReportsABrokenPrint) {
   EXPECT_EQ(module.DriverData().Gma.Disabled, 1);
   EXPECT_EQ(broken.Outline(), (std::vector<std::string>{"Prepare", "Open", "StartDoc", "StartPage",
                                                         "Close", "Finalize"}));
-  EXPECT_EQ(module.Engine(), nullptr);
+  EXPECT_EQ(module.Job(), nullptr);
 }
 
 TEST_F(BitmapPrintTest, InkBitmapsSeparateTheirAmountsAndPrint) {
@@ -392,8 +393,8 @@ TEST_F(BitmapPrintTest, InkBitmapsSeparateTheirAmountsAndPrint) {
   const int32_t resolution[2] = {360, 720};
   EXPECT_EQ(module.PrintInkBitmaps(first, second, resolution, "doc", "ink job", &steps), 0);
   EXPECT_EQ(steps.prepared.width, 80);
-  EXPECT_EQ(steps.prepared.arg5, kLutModeInk);
-  EXPECT_EQ(steps.prepared.arg6, 40);
+  EXPECT_EQ(steps.prepared.colourMode, kColourModeInk);
+  EXPECT_EQ(steps.prepared.progressRows, 40);
   ASSERT_EQ(steps.printed.size(), 40u);
   ASSERT_EQ(steps.converted.size(), 40u);
   // Output pixels 61 and 62 are source pixel 30 (39 · x' div 79), their neighbours are not.
@@ -401,7 +402,7 @@ TEST_F(BitmapPrintTest, InkBitmapsSeparateTheirAmountsAndPrint) {
   for (int x = 0; x < 80; ++x)
     EXPECT_EQ(steps.converted[0][static_cast<std::size_t>(3 * x + 1)], x == 61 || x == 62 ? 255 : 0)
         << x;
-  const host::TPrnFile f = host::ReadPrnStream(ReadBytes(Path("bitmap.prn")));
+  const TPrnFile f = ReadPrnStream(ReadBytes(Path("bitmap.prn")));
   ASSERT_TRUE(f.ok()) << (f.issues.empty() ? "" : f.issues[0].text);
   EXPECT_EQ(f.rows, 40);
   // Cyan only: one colour of the file has dots.
@@ -438,12 +439,12 @@ TEST_F(BitmapPrintTest, SeparatedInkRowsFollowBlackGenerationLimitAndCurves) {
   };
   for (const Case& c : cases) {
     module.DriverData().UcrSettings.MaxInk = c.maxInk;
-    ASSERT_EQ(module.PreparePrintJob(4, 1, 4, "ink", kLutModeInk, 1), 0);
+    ASSERT_EQ(module.PreparePrintJob(4, 1, 4, "ink", kColourModeInk, 1), 0);
     Bytes a(12, 0), b(12, 0);
     std::copy(c.first.begin(), c.first.end(), a.begin() + 3);
     std::copy(c.second.begin(), c.second.end(), b.begin() + 3);
-    module.SeparateInkRow(a.data(), b.data(), 4);
-    const auto& rows = module.RowBuffers();
+    module.Job()->SeparateInkRow(a.data(), b.data(), 4);
+    const auto& rows = module.Job()->RowBuffers();
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t ch = 0; ch < 4; ++ch) {
       EXPECT_EQ(rows[ch][1], c.planes[ch]) << c.what << " channel " << ch;
@@ -529,7 +530,7 @@ TEST_F(BitmapPrintTest, HostGetsThePlotAndTheMappedPreviewAsHandles) {
 TEST_F(BitmapPrintTest, SoftProofPrintCommandPrintsThroughTheRip) {
   const TBitmap picture = Numbered(8, 4);
   module.ChoosePluginCallback(2, &picture, 720, 720);
-  const host::TPrnFile f = host::ReadPrnStream(ReadBytes(Path("bitmap.prn")));
+  const TPrnFile f = ReadPrnStream(ReadBytes(Path("bitmap.prn")));
   ASSERT_TRUE(f.ok()) << (f.issues.empty() ? "" : f.issues[0].text);
   EXPECT_EQ(f.rows, 4);
   std::filesystem::remove(Path("bitmap.prn"));

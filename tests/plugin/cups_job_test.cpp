@@ -42,7 +42,7 @@ class CupsJobTest : public ::testing::Test {
   // Prepares and opens a job to the queue (index 0) or to `file`, and writes the header.
   void Begin(int width, int height, const std::string& file) {
     module.DriverData().PrinterIndex = file.empty() ? 0 : -1;
-    module.SetDatatype(14, file);
+    module.SetDatatype(kItemOutputFile, file);
     ASSERT_EQ(module.PreparePrintJob(width, height, width, "cups job", 1, height), 0);
     ASSERT_EQ(module.OpenPrinter(), 0) << (shown.empty() ? "" : shown.back());
     ASSERT_EQ(module.StartDoc("cups job"), 0);

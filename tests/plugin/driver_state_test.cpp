@@ -8,8 +8,8 @@
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
 #include "platform/registry/registry.h"
+#include "plugin/driver_data.h"
 #include "plugin/module.h"
-#include "plugin/printer_query.h"
 #include "plugin/upluginform.h"
 #include "profiles/upaths.h"
 #include "tests/support/temp_dir.h"
@@ -128,12 +128,12 @@ TEST_F(DriverStateTest, DatatypeItems) {
 }
 
 TEST_F(DriverStateTest, ANonNumberLeavesTheItemUnchanged) {
-  module.SetDatatype(17, "360");
+  module.SetDatatype(kItemXResolution, "360");
   for (const char* bad : {"", "abc", "12x", "1e3", "99999999999"})
-    EXPECT_ANY_THROW(module.SetDatatype(17, bad)) << bad;
+    EXPECT_ANY_THROW(module.SetDatatype(kItemXResolution, bad)) << bad;
   EXPECT_EQ(module.DriverData().XResolution, 360);
-  EXPECT_ANY_THROW(module.SetDatatype(19, "wide"));
-  EXPECT_ANY_THROW(module.SetDatatype(19, "nan"));
+  EXPECT_ANY_THROW(module.SetDatatype(kItemMediaWidth, "wide"));
+  EXPECT_ANY_THROW(module.SetDatatype(kItemMediaWidth, "nan"));
   EXPECT_FLOAT_EQ(module.DriverData().MediaWidth, 1320.0f);
 }
 
@@ -186,8 +186,8 @@ TEST_F(DriverStateTest, JobSettingsFollowTheDriverState) {
     EXPECT_EQ(j.PageHeight, 720 * 297);
     EXPECT_EQ(j.StatusText.str(), "Initializing Printjob...");
     EXPECT_EQ(j.DotLevels, 4);
-    EXPECT_EQ(j.JobArg5, 1);
-    EXPECT_EQ(j.Flag568, 1);
+    EXPECT_EQ(j.ColourMode, kColourModeRgb);
+    EXPECT_EQ(j.FixedFlagOne, 1);
   }
 }
 

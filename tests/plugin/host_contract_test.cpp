@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/prn_reader.h"
+#include "engine/prn_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -234,7 +234,7 @@ TEST_F(HostContractTest, SmallJobThroughTheExports) {
   SetBlock(block);
   const std::string path = env_->root().file("contract.prn");
   const Bytes first = PrintJob(path, 90, 10);
-  const zezivo::host::TPrnFile f = zezivo::host::ReadPrnStream(first);
+  const zezivo::TPrnFile f = zezivo::ReadPrnStream(first);
   ASSERT_TRUE(f.ok()) << (f.issues.empty() ? "" : f.issues[0].text);
   EXPECT_EQ(f.rows, 10);
   EXPECT_EQ(f.settings.passes, 4);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "color/ulut.h"
-#include "host/prn_reader.h"
+#include "engine/prn_reader.h"
 #include "plugin/module.h"
 #include "tests/support/temp_dir.h"
 
@@ -88,7 +88,7 @@ class PrintJobTest : public ::testing::Test {
 
   // The whole job in the host's order into `path`; the bytes of the file afterwards.
   Bytes RunJob(const Picture& pic, const std::string& path) {
-    module.SetDatatype(14, path);
+    module.SetDatatype(kItemOutputFile, path);
     EXPECT_EQ(Prepare(pic), 0);
     EXPECT_EQ(module.OpenPrinter(), 0);
     EXPECT_EQ(module.StartDoc("test job"), 0);
@@ -106,7 +106,7 @@ class PrintJobTest : public ::testing::Test {
   std::vector<std::string> shown;
 };
 
-std::set<int> Colours(const host::TPrnFile& f) {
+std::set<int> Colours(const TPrnFile& f) {
   std::set<int> colours;
   for (const auto& [colour, dots] : f.dotsPerColour)
     if (dots > 0) colours.insert(colour);
@@ -116,14 +116,14 @@ std::set<int> Colours(const host::TPrnFile& f) {
 TEST_F(PrintJobTest, HostOrderGivesAValidStreamWithOneCommandPerInkedPlaneAndRow) {
   const Picture pic = SmoothPicture();
   const Bytes bytes = RunJob(pic, Path("job.prn"));
-  const host::TPrnFile f = host::ReadPrnStream(bytes);
+  const TPrnFile f = ReadPrnStream(bytes);
   ASSERT_TRUE(f.ok()) << (f.issues.empty() ? "" : f.issues[0].text);
   EXPECT_EQ(f.rows, pic.height);
   EXPECT_EQ(Bytes(bytes.end() - 8, bytes.end()), kTrailer);
   EXPECT_EQ(Colours(f), (std::set<int>{0, 1, 2, 4}));
   // Per row, each of the four colours at most once, and never an empty plane.
   std::map<std::pair<int, int>, int> perRowColour;
-  for (const host::TPrnPlane& p : f.planes) {
+  for (const TPrnPlane& p : f.planes) {
     ++perRowColour[{p.row, p.colour}];
     EXPECT_GT(std::count_if(p.bits.begin(), p.bits.end(), [](uint8_t v) { return v != 0; }), 0);
     EXPECT_LE(p.dots, (pic.width + 7) / 8 * 8);
@@ -185,7 +185,7 @@ TEST_F(PrintJobTest, EveryMethodAndInkSetRepeatsItsBytesAndUsesItsColours) {
       const Bytes second = RunJob(pic, Path("second.prn"));
       ASSERT_FALSE(first.empty());
       EXPECT_EQ(first, second);
-      const host::TPrnFile f = host::ReadPrnStream(first);
+      const TPrnFile f = ReadPrnStream(first);
       ASSERT_TRUE(f.ok()) << (f.issues.empty() ? "" : f.issues[0].text);
       EXPECT_EQ(f.rows, pic.height);
       const std::set<int> colours = Colours(f);
@@ -216,12 +216,12 @@ TEST_F(PrintJobTest, FlatColoursPrintOnlyTheirInks) {
       SCOPED_TRACE(std::string(c.name) + ", method " + std::to_string(method));
       module.DriverData().DitherMethod = method;
       const Picture pic = FlatPicture(c.colour, 64, 3);
-      const host::TPrnFile f = host::ReadPrnStream(RunJob(pic, Path("flat.prn")));
+      const TPrnFile f = ReadPrnStream(RunJob(pic, Path("flat.prn")));
       ASSERT_TRUE(f.ok());
       EXPECT_EQ(f.rows, pic.height);
       EXPECT_EQ(Colours(f), c.colours);
       // Full ink lays every dot of the row: one command per row, all 64 dots set.
-      for (const host::TPrnPlane& p : f.planes) {
+      for (const TPrnPlane& p : f.planes) {
         EXPECT_EQ(p.dots, 64);
         EXPECT_EQ(p.bits, Bytes(8, 0xFF));
       }
@@ -241,7 +241,7 @@ TEST_F(PrintJobTest, DebugPrintModes) {
     module.DebugPrintMode = c.mode;
     const Bytes bytes = RunJob(black, Path("debug.prn"));
     // Neither mode prints a row: header and trailer only.
-    const host::TPrnFile f = host::ReadPrnStream(bytes);
+    const TPrnFile f = ReadPrnStream(bytes);
     EXPECT_TRUE(f.ok());
     EXPECT_EQ(f.rows, 0);
     EXPECT_TRUE(f.planes.empty());
@@ -249,14 +249,14 @@ TEST_F(PrintJobTest, DebugPrintModes) {
     EXPECT_EQ(module.JobSettings().BytesSent, 0);
 
     // Inside a job: the conversion reaches the row buffers only in mode 2.
-    module.SetDatatype(14, Path("debug2.prn"));
+    module.SetDatatype(kItemOutputFile, Path("debug2.prn"));
     ASSERT_EQ(Prepare(black), 0);
     ASSERT_EQ(module.OpenPrinter(), 0);
     module.StartDoc("x");
     module.StartPage(1);
     EXPECT_EQ(Row(black, 1), 0);
     EXPECT_EQ(module.JobSettings().CurrentRow, 0);
-    EXPECT_EQ(module.RowBuffers()[0][0] != 255, c.converts);
+    EXPECT_EQ(module.Job()->RowBuffers()[0][0] != 255, c.converts);
     module.ClosePrinter();
     module.FinalizePrintJob();
   }
@@ -264,20 +264,20 @@ TEST_F(PrintJobTest, DebugPrintModes) {
 
 TEST_F(PrintJobTest, SecondPrepareReplacesTheEngine) {
   const Picture pic = FlatPicture({0, 0, 0}, 64, 2);
-  module.SetDatatype(14, Path("abandoned.prn"));
+  module.SetDatatype(kItemOutputFile, Path("abandoned.prn"));
   ASSERT_EQ(Prepare(pic), 0);
   ASSERT_EQ(module.OpenPrinter(), 0);
   module.StartDoc("first");
-  EXPECT_EQ(module.Engine()->IsOpen, 1);
+  EXPECT_EQ(module.Job()->Engine().IsOpen, 1);
   // The second preparation frees the open engine: its document is cancelled, and the job
   // goes on with a fresh engine that is not open yet.
-  module.SetDatatype(14, Path("second.prn"));
+  module.SetDatatype(kItemOutputFile, Path("second.prn"));
   ASSERT_EQ(Prepare(pic), 0);
-  ASSERT_NE(module.Engine(), nullptr);
-  EXPECT_EQ(module.Engine()->IsOpen, 0);
+  ASSERT_NE(module.Job(), nullptr);
+  EXPECT_EQ(module.Job()->Engine().IsOpen, 0);
   EXPECT_FALSE(std::filesystem::exists(Path("abandoned.prn")));
   module.FinalizePrintJob();
-  const host::TPrnFile f = host::ReadPrnStream(RunJob(pic, Path("second.prn")));
+  const TPrnFile f = ReadPrnStream(RunJob(pic, Path("second.prn")));
   EXPECT_TRUE(f.ok());
   EXPECT_EQ(f.rows, 2);
 }
@@ -285,7 +285,7 @@ TEST_F(PrintJobTest, SecondPrepareReplacesTheEngine) {
 TEST_F(PrintJobTest, StatusIsZeroUntilThePrinterIsClosed) {
   EXPECT_EQ(module.Status(), 0);
   const Picture pic = FlatPicture({0, 0, 0}, 32, 1);
-  module.SetDatatype(14, Path("status.prn"));
+  module.SetDatatype(kItemOutputFile, Path("status.prn"));
   ASSERT_EQ(Prepare(pic), 0);
   ASSERT_EQ(module.OpenPrinter(), 0);
   EXPECT_EQ(module.Status(), 0);
@@ -311,7 +311,7 @@ TEST_F(PrintJobTest, BadPrepareArgumentsFailWithoutAnEngine) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
                  std::to_string(c.arg3));
     EXPECT_EQ(module.PreparePrintJob(c.width, c.height, c.arg3, "bad", 1, 10), 1);
-    EXPECT_EQ(module.Engine(), nullptr);
+    EXPECT_EQ(module.Job(), nullptr);
   }
 }
 
@@ -332,12 +332,12 @@ TEST_F(PrintJobTest, StepsOutsideAJobFail) {
   steps("before any job");
   RunJob(FlatPicture({0, 0, 0}), Path("done.prn"));
   steps("after the job was finalized");
-  EXPECT_TRUE(host::ReadPrnStream(ReadBytes(Path("done.prn"))).ok());
+  EXPECT_TRUE(ReadPrnStream(ReadBytes(Path("done.prn"))).ok());
 }
 
 TEST_F(PrintJobTest, MissingComponentRowsFail) {
   const Picture pic = FlatPicture({0, 0, 0}, 64, 1);
-  module.SetDatatype(14, Path("null.prn"));
+  module.SetDatatype(kItemOutputFile, Path("null.prn"));
   ASSERT_EQ(Prepare(pic), 0);
   const Bytes row(64, 0);
   const uint8_t* p = row.data();
@@ -350,7 +350,7 @@ TEST_F(PrintJobTest, MissingComponentRowsFail) {
     EXPECT_EQ(module.PrintRow(c.r1, c.r2, c.r3, -1, c.length, nullptr), 1);
   // The four-component mode needs its fourth row too.
   module.FinalizePrintJob();
-  ASSERT_EQ(module.PreparePrintJob(64, 1, 64, "ink", kLutModeInk, 1), 0);
+  ASSERT_EQ(module.PreparePrintJob(64, 1, 64, "ink", kColourModeInk, 1), 0);
   EXPECT_EQ(module.PrintRow(p, p, p, -1, 64, nullptr), 1);
   EXPECT_EQ(module.PrintRow(p, p, p, -1, 64, p), 0);
   module.FinalizePrintJob();
@@ -367,7 +367,7 @@ TEST_F(PrintJobTest, UnfinishedJobLeavesNoFileUnderTheOutputName) {
     SCOPED_TRACE(c.name);
     Bytes before;
     if (c.previous) before = RunJob(pic, path);
-    module.SetDatatype(14, path);
+    module.SetDatatype(kItemOutputFile, path);
     ASSERT_EQ(Prepare(pic), 0);
     ASSERT_EQ(module.OpenPrinter(), 0);
     module.StartDoc("aborted");
@@ -389,7 +389,7 @@ TEST_F(PrintJobTest, UnfinishedJobLeavesNoFileUnderTheOutputName) {
 
 TEST_F(PrintJobTest, OutputThatCannotBeOpenedShowsTheMessage) {
   const Picture pic = FlatPicture({0, 0, 0}, 32, 1);
-  module.SetDatatype(14, Path("no-such-folder/job.prn"));
+  module.SetDatatype(kItemOutputFile, Path("no-such-folder/job.prn"));
   ASSERT_EQ(Prepare(pic), 0);
   shown.clear();
   EXPECT_EQ(module.OpenPrinter(), 1);

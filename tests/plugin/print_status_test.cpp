@@ -14,6 +14,11 @@
 namespace zezivo {
 namespace {
 
+// The status window of the module's running job, if any.
+Tprintstatusform* StatusWindowOf(Module& module) {
+  return module.Job() ? module.Job()->StatusWindow() : nullptr;
+}
+
 class PrintStatusTest : public ::testing::Test {
  protected:
   PrintStatusTest() {
@@ -55,7 +60,7 @@ TEST_F(PrintStatusTest, SizesSwitchFromKbToMbAboveOneMegabyte) {
 
 TEST_F(PrintStatusTest, MidJobShowsTimesSizesLinesAndProgress) {
   // A quarter of a 1000-row page after 125 s.
-  job.JobArg6 = 1000;
+  job.ProgressRows = 1000;
   job.CurrentRow = 250;
   job.BytesSent = 262144;
   Started(125000);
@@ -104,7 +109,7 @@ TEST_F(PrintStatusTest, FractionFollowsRowsPagesAndTheEndOfTheJob) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    job.JobArg6 = c.rowsPerPage;
+    job.ProgressRows = c.rowsPerPage;
     job.CurrentRow = c.row;
     job.JobDone = c.done;
     Started(10000);
@@ -131,7 +136,7 @@ TEST_F(PrintStatusTest, ThroughputNeedsBothResolutions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "x" + std::to_string(c.y));
-    job.JobArg6 = 1440;
+    job.ProgressRows = 1440;
     job.CurrentRow = 1440;
     job.XResolution = c.x;
     job.YResolution = c.y;
@@ -144,7 +149,7 @@ TEST_F(PrintStatusTest, ThroughputNeedsBothResolutions) {
 }
 
 TEST_F(PrintStatusTest, ARefreshWithin250MsChangesNothing) {
-  job.JobArg6 = 100;
+  job.ProgressRows = 100;
   job.CurrentRow = 10;
   Started(0);
   Refresh();
@@ -334,7 +339,7 @@ class StatusJobTest : public ::testing::Test {
   void SetUp() override {
     module.ShowMessage = [this](const std::string& text) { shown.push_back(text); };
     module.DriverData().NoiseAmount = 0;
-    module.SetDatatype(14, env.root().file("job.prn"));
+    module.SetDatatype(kItemOutputFile, env.root().file("job.prn"));
   }
 
   // Prepares, opens and starts the job; the status window is up afterwards.
@@ -371,16 +376,16 @@ class StatusJobTest : public ::testing::Test {
 };
 
 TEST_F(StatusJobTest, OpenShowsTheWindowWithHostWindowsDisabledAndCloseFreesIt) {
-  EXPECT_EQ(module.StatusWindow(), nullptr);
+  EXPECT_EQ(StatusWindowOf(module), nullptr);
   Start();
-  Tprintstatusform* window = module.StatusWindow();
+  Tprintstatusform* window = StatusWindowOf(module);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->Visible());
   EXPECT_FALSE(Application().HostWindowsEnabled());
   EXPECT_FALSE(session.Renderer().HostWindowsEnabled());
   EXPECT_EQ(window->QueueName, "");  // the job goes into a file
-  EXPECT_EQ(window->imagePreview->Picture().Width(), module.PreviewWidth());
-  EXPECT_EQ(window->imagePreview->Picture().Height(), module.PreviewHeight());
+  EXPECT_EQ(window->imagePreview->Picture().Width(), module.Job()->PreviewWidth());
+  EXPECT_EQ(window->imagePreview->Picture().Height(), module.Job()->PreviewHeight());
   for (int y = 0; y < kRows; ++y) {
     session.Clock().Advance(250);
     ASSERT_EQ(Row(y), 0);
@@ -396,7 +401,7 @@ TEST_F(StatusJobTest, OpenShowsTheWindowWithHostWindowsDisabledAndCloseFreesIt) 
   module.EndPage();
   module.EndDoc();
   module.ClosePrinter();
-  EXPECT_EQ(module.StatusWindow(), nullptr);
+  EXPECT_EQ(StatusWindowOf(module), nullptr);
   EXPECT_TRUE(Application().HostWindowsEnabled());
   EXPECT_EQ(module.Status(), 1);
   module.FinalizePrintJob();
@@ -405,15 +410,15 @@ TEST_F(StatusJobTest, OpenShowsTheWindowWithHostWindowsDisabledAndCloseFreesIt) 
 
 TEST_F(StatusJobTest, AFinalizeWithoutCloseStillGivesTheHostItsWindows) {
   Start();
-  ASSERT_NE(module.StatusWindow(), nullptr);
+  ASSERT_NE(StatusWindowOf(module), nullptr);
   module.FinalizePrintJob();
-  EXPECT_EQ(module.StatusWindow(), nullptr);
+  EXPECT_EQ(StatusWindowOf(module), nullptr);
   EXPECT_TRUE(Application().HostWindowsEnabled());
 }
 
 TEST_F(StatusJobTest, PauseHoldsTheJobInsideTheRowUntilReleased) {
   Start();
-  Tprintstatusform& window = *module.StatusWindow();
+  Tprintstatusform& window = *StatusWindowOf(module);
   bool rowReturned = false;
   int heldAtRow = -1;
   int heldChecks = 0;
@@ -455,7 +460,7 @@ TEST_F(StatusJobTest, AbortEndsTheJobThroughItsStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Start();
-    Tprintstatusform& window = *module.StatusWindow();
+    Tprintstatusform& window = *StatusWindowOf(module);
     ASSERT_EQ(Row(0), 0);
     if (c.paused) session.Renderer().Post([&] { window.dpause->UserClick(); });
     session.Renderer().AnswerMessage(c.answer);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "color/profile_table.h"
-#include "host/prn_reader.h"
+#include "engine/prn_reader.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
 #include "plugin/module.h"
@@ -58,9 +58,9 @@ class ProfileJobTest : public ::testing::Test {
   }
 
   // A flat grey job printed through the module into a file.
-  host::TPrnFile PrintGrey(uint8_t level) {
+  TPrnFile PrintGrey(uint8_t level) {
     const std::string out = env.root().file("job.prn");
-    module.SetDatatype(14, out);
+    module.SetDatatype(kItemOutputFile, out);
     const int w = 48, h = 2;
     std::vector<uint8_t> row(w, level);
     uint8_t name[] = {3, 'j', 'o', 'b'};
@@ -78,7 +78,7 @@ class ProfileJobTest : public ::testing::Test {
     module.FinalizePrintJob();
     (void)name;
     const std::string bytes = ReadFileBytes(out);
-    return host::ReadPrnStream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return ReadPrnStream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   }
 
   test::IsolatedEnvironment env;
@@ -90,10 +90,10 @@ class ProfileJobTest : public ::testing::Test {
 TEST_F(ProfileJobTest, AJobThroughTheProfilePrintsTheTablesInks) {
   WriteTable(profiles + "cyan.LUT", {0, 255, 0, 0, 0, 0});
   WriteProfile(profiles + "cyan.icc", "cyan.LUT", 720);
-  module.SetDatatype(10, profiles + "cyan.icc");
+  module.SetDatatype(kItemProfilePath, profiles + "cyan.icc");
   module.DisableGma = true;
 
-  const host::TPrnFile withProfile = PrintGrey(128);
+  const TPrnFile withProfile = PrintGrey(128);
   ASSERT_TRUE(withProfile.ok());
   // Every colour asks for full cyan and nothing else: only cyan (colour 2) is printed.
   ASSERT_EQ(withProfile.dotsPerColour.size(), 1u);
@@ -101,8 +101,8 @@ TEST_F(ProfileJobTest, AJobThroughTheProfilePrintsTheTablesInks) {
   for (const std::string& m : messages)
     EXPECT_EQ(m.find("No Profile selected!"), std::string::npos);
 
-  module.SetDatatype(10, profiles + "missing.icc");
-  const host::TPrnFile without = PrintGrey(128);
+  module.SetDatatype(kItemProfilePath, profiles + "missing.icc");
+  const TPrnFile without = PrintGrey(128);
   EXPECT_GT(without.dotsPerColour.size(), 1u);  // the uncalibrated separation of a grey
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "No Profile selected!\rYou will not obtain correct results.");
@@ -111,9 +111,9 @@ TEST_F(ProfileJobTest, AJobThroughTheProfilePrintsTheTablesInks) {
 TEST_F(ProfileJobTest, ADamagedTableFilePrintsNoInkInsteadOfGarbage) {
   WriteFileAtomic(profiles + "short.LUT", std::string(1000, '\x7f'));
   WriteProfile(profiles + "short.icc", "short.LUT", 720);
-  module.SetDatatype(10, profiles + "short.icc");
+  module.SetDatatype(kItemProfilePath, profiles + "short.icc");
   module.DisableGma = true;
-  const host::TPrnFile f = PrintGrey(0);
+  const TPrnFile f = PrintGrey(0);
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f.dotsPerColour.empty());
 }
@@ -136,10 +136,10 @@ TEST_F(ProfileJobTest, BestMatchModeWithoutProfilesChangesNothing) {
 TEST_F(ProfileJobTest, IntentItemSelectsTheProfilesRecordAndModeTwentyFiveStoresIt) {
   WriteTable(profiles + "t.LUT", {0, 0, 0, 0, 0, 0});
   WriteProfile(profiles + "p.icc", "t.LUT", 720);
-  module.SetDatatype(10, profiles + "p.icc");
-  module.SetDatatype(21, "1");
+  module.SetDatatype(kItemProfilePath, profiles + "p.icc");
+  module.SetDatatype(kItemIntent, "1");
   EXPECT_EQ(module.DriverData().Gma.Desc.str(), "ACCURATE");
-  module.SetDatatype(21, "0");
+  module.SetDatatype(kItemIntent, "0");
   EXPECT_NE(module.DriverData().Gma.Desc.str(), "ACCURATE");
 
   module.DriverData().Gma.Desc.assign("SHOP");
@@ -155,15 +155,16 @@ TEST_F(ProfileJobTest, SpotColourWritesTheInksOfItsColourIntoTheCellsAroundIt) {
   // cells, which must change only inside the radius.
   WriteTable(profiles + "k.LUT", {255, 0, 0, 0, 0, 0});
   WriteProfile(profiles + "k.icc", "k.LUT", 720);
-  module.SetDatatype(10, env.root().file("none.icc"));  // the job's tables: no profile
-  module.SetDatatype(14, env.root().file("spot.prn"));
+  module.SetDatatype(kItemProfilePath,
+                     env.root().file("none.icc"));  // the job's tables: no profile
+  module.SetDatatype(kItemOutputFile, env.root().file("spot.prn"));
   ASSERT_EQ(module.PreparePrintJob(8, 1, 8, std::string_view("spot"), 1, 1), 0);
   const Ulut& tables = module.Tables();
   const auto cell = [&](int c, int i, int j, int k) {
     return tables.ChannelTable(c)[i * 4225 + j * 65 + k];
   };
   const uint8_t redBlack = cell(0, 64, 0, 0), farBlack = cell(0, 0, 64, 64);
-  module.SetDatatype(10, profiles + "k.icc");
+  module.SetDatatype(kItemProfilePath, profiles + "k.icc");
   module.InsertSpotColor(255, 0, 0, 10, 20, 30, 4);
   EXPECT_EQ(cell(0, 64, 0, 0), 0);  // full black (plane value 0) inside the radius
   EXPECT_NE(redBlack, 0);

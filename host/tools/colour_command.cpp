@@ -1,4 +1,4 @@
-#include "host/colour_command.h"
+#include "host/tools/colour_command.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,17 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "color/ciecam97.h"
-#include "color/color_conversions.h"
-#include "color/gamut_transform.h"
-#include "color/ink_curves.h"
-#include "color/profile_table.h"
-#include "color/usegment.h"
 #include "gmatools/colour_listing.h"
+#include "host/tools/colour_units.h"
 #include "platform/ini/bigini.h"
-#include "platform/registry/registry.h"
-#include "profiles/upaths.h"
-#include "profiles/uprofile_info.h"
 
 namespace zezivo::host {
 
@@ -159,47 +151,20 @@ void Print(const std::vector<Result>& results, const std::optional<TInspectResul
   }
 }
 
-// Where loading a profile with its tables puts the compiled table.
-class TableStore : public TProfileTableStore {
- public:
-  explicit TableStore(TProfileTable& table) : table_(table) {}
-  void ClearProfileTable() override { table_.Clear(); }
-  void LoadProfileTable(const std::string& fileName) override { table_.Load(fileName); }
-
- private:
-  TProfileTable& table_;
-};
-
 }  // namespace
 
 int ColourCommand(const std::vector<std::string>& args) {
   const Options o = ParseOptions(args);
 
-  // The colour units as the module sets them up: the three appearance instances with the
-  // display and paper viewing conditions, the display's RGB gamut as the source boundary,
-  // and the transform with the printer side following the profile's white and black.
-  Ciecam97s cam;
-  ColourConversions conversions(cam);
-  GamutBoundary boundary;
-  boundary.BuildRgbGamut(conversions);
-  GamutTransform transform(boundary, &conversions);
   // The profile is loaded as a job loads it: gamut, white and black, GMA_0, the ink curves and
   // black generation (gamma 0, so the profile's own curves) and its compiled table. The UCR
   // settings are those that making the profile current gives: its own, else the built-in set.
-  InkCurves inkCurves;
-  TProfileTable table;
-  TableStore tableStore(table);
-  std::unique_ptr<TRegistry> registry;
-  std::unique_ptr<SystemPaths> paths;
-  ProfileInfo profiles(
-      [&]() -> const SystemPaths& {
-        if (!paths) {
-          registry = std::make_unique<TRegistry>();
-          paths = std::make_unique<SystemPaths>(*registry);
-        }
-        return *paths;
-      },
-      transform, inkCurves, &tableStore);
+  TColourUnits units;
+  Ciecam97s& cam = units.cam;
+  ColourConversions& conversions = units.conversions;
+  GamutTransform& transform = units.transform;
+  InkCurves& inkCurves = units.curves;
+  ProfileInfo& profiles = units.profiles;
   if (!o.profile.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(o.profile, ec))
@@ -252,7 +217,7 @@ int ColourCommand(const std::vector<std::string>& args) {
   std::optional<TInspectResult> inspect;
   if (kind == "--rgb" && !o.profile.empty())
     inspect = InspectColour(int(value[0]), int(value[1]), int(value[2]), conversions, transform,
-                            table, inkCurves);
+                            units.table, inkCurves);
   Print(results, inspect, o.json);
   return 0;
 }

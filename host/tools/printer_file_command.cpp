@@ -1,4 +1,4 @@
-#include "host/printer_file_command.h"
+#include "host/tools/printer_file_command.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "host/prn_reader.h"
+#include "engine/prn_reader.h"
 #include "platform/graphics/imagefile.h"
 
 namespace zezivo::host {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zezivo::host {
+namespace zezivo {
 
 struct TPrnSettings {
   int passes = 0;  // pass byte of the 4D 50 block
@@ -54,4 +54,4 @@ TPrnFile ReadPrnStream(const std::vector<uint8_t>& bytes);
 long DecodePackBits(const uint8_t* data, std::size_t size, std::size_t expected,
                     std::vector<uint8_t>& out);
 
-}  // namespace zezivo::host
+}  // namespace zezivo

@@ -1,4 +1,4 @@
-#include "host/make_profile_command.h"
+#include "host/tools/make_profile_command.h"
 
 #include <chrono>
 #include <cstdio>

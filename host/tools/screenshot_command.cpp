@@ -1,4 +1,4 @@
-#include "host/screenshot_command.h"
+#include "host/tools/screenshot_command.h"
 
 #include <cstdio>
 
@@ -34,7 +34,7 @@ std::unique_ptr<TForm> StatusWindowMidJob() {
   job.StartTicks = now - 83000;
   job.XResolution = job.YResolution = 720;
   job.ImageWidth = 5760;
-  job.JobArg6 = 2880;
+  job.ProgressRows = 2880;
   job.CurrentRow = 1152;
   job.BytesSent = 1288490;
 

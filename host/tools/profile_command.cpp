@@ -1,20 +1,14 @@
-#include "host/profile_command.h"
+#include "host/tools/profile_command.h"
 
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "color/ciecam97.h"
-#include "color/color_conversions.h"
-#include "color/gamut_transform.h"
-#include "color/ink_curves.h"
-#include "color/usegment.h"
 #include "gmatools/image_preview.h"
 #include "host/plugin_api.h"
+#include "host/tools/colour_units.h"
 #include "platform/fs/fs.h"
 #include "platform/graphics/imagefile.h"
-#include "platform/registry/registry.h"
-#include "plugin/driver_data.h"
 #include "profiles/profile_pictures.h"
 #include "profiles/upaths.h"
 #include "profiles/uprofile_info.h"
@@ -30,34 +24,11 @@ constexpr char kUsage[] =
     "       zezivo profile preview PROFILE -o OUT.png\n"
     "       zezivo profile curves PROFILE -o OUT.png";
 
-// The colour units as the module sets them up, for the pictures.
-struct ColourUnits {
-  Ciecam97s cam;
-  ColourConversions conversions{cam};
-  GamutBoundary boundary;
-  GamutTransform transform{boundary, &conversions};
-  InkCurves curves;
-  ColourUnits() { boundary.BuildRgbGamut(conversions); }
-};
-
 // The driver's current settings, as the module holds them after start-up.
 TProfileSettings CurrentSettings(const TModule& module) {
   const TPluginApi api(module);
   api.Initialize_Plugin();
-  TDriverData d;
-  if (api.Get_Plugin_Data(nullptr) != static_cast<int32_t>(sizeof d))
-    throw std::runtime_error("the module's driver data block has an unexpected size");
-  api.Get_Plugin_Data(reinterpret_cast<uint8_t*>(&d));
-  TProfileSettings s;
-  s.ProfilePath = d.ProfilePath;
-  s.UcrSettings = d.UcrSettings;
-  s.Gma = d.Gma;
-  s.XResolution = d.XResolution;
-  s.YResolution = d.YResolution;
-  s.InkSet = d.InkSet;
-  s.DotStyle = d.DotStyle;
-  s.PassCount = d.PassCount;
-  return s;
+  return ProfileSettingsOf(api.DriverData());
 }
 
 struct Args {
@@ -95,10 +66,9 @@ int ProfileCommand(const TModule& module, const std::vector<std::string>& args) 
   }
   if (a.verb == "find" || a.verb == "check") {
     TProfileSettings s = CurrentSettings(module);
-    TRegistry registry;
-    SystemPaths paths(registry);
-    ColourUnits units;
-    ProfileInfo info(paths, units.transform, units.curves);
+    TColourUnits units;
+    const SystemPaths& paths = units.Paths();
+    ProfileInfo& info = units.profiles;
     if (a.verb == "find") {
       const std::string best = info.FindBestProfile(info.MatchTarget(s), s.UcrSettings);
       if (best.empty()) {
@@ -116,10 +86,8 @@ int ProfileCommand(const TModule& module, const std::vector<std::string>& args) 
   }
   if (a.verb == "preview") {
     NeedProfile(a, true);
-    ColourUnits units;
-    TRegistry registry;
-    SystemPaths paths(registry);
-    ProfileInfo info(paths, units.transform, units.curves);
+    TColourUnits units;
+    ProfileInfo& info = units.profiles;
     std::optional<TBitmap> picture =
         ProfilePreviewBitmap(a.profile, [&](const std::string& path, int width, int height) {
           info.LoadProfile(path, false, 0.0);

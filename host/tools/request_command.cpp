@@ -1,4 +1,4 @@
-#include "host/request_command.h"
+#include "host/tools/request_command.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "host/mail_command.h"
+#include "host/tools/mail_command.h"
 
 #include <iostream>
 #include <optional>

@@ -1,6 +1,6 @@
 // The printer file reader against streams built by hand: a good one, and each way a stream
 // can be broken, with the offset the reader names.
-#include "host/prn_reader.h"
+#include "engine/prn_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "host/prn_reader.h"
+#include "engine/prn_reader.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
-namespace zezivo::host {
+namespace zezivo {
 
 namespace {
 
@@ -183,4 +183,4 @@ TPrnFile ReadPrnStream(const std::vector<uint8_t>& bytes) {
   return f;
 }
 
-}  // namespace zezivo::host
+}  // namespace zezivo
