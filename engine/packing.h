@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/printer_declarations.h"
+#include "raster/printer_declarations.h"
 
 namespace zezivo {
 

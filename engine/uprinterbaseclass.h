@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/printer_declarations.h"
 #include "platform/spooler/spooler.h"
+#include "raster/printer_declarations.h"
 
 namespace zezivo {
 

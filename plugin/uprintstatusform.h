@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ui/ui.h"
-#include "plugin/driver_data.h"
+#include "plugin/host_contract.h"
 
 namespace zezivo {
 

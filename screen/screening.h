@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/printer_declarations.h"
+#include "raster/printer_declarations.h"
 #include "screen/screen_record.h"
 
 namespace zezivo {

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build pkg-config git make
+build-essential cmake ninja-build pkg-config git make python3
 libgtest-dev libgmock-dev libbenchmark-dev
 libsqlite3-dev
 libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev

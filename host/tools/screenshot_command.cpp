@@ -12,7 +12,7 @@
 #include "platform/ui/qt/qt_session.h"
 #endif
 #include "platform/ui/ui.h"
-#include "plugin/driver_data.h"
+#include "plugin/host_contract.h"
 #include "plugin/uprintstatusform.h"
 #include "profiles/upaths.h"
 #include "profiles/upaths_dialog.h"

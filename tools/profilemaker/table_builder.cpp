@@ -407,8 +407,231 @@ double LeastNodeStep(const PrinterAppearance& printer, const TCmyk& x) {
   return worst;
 }
 
-// Smoothing of the in-gamut inks. Each node's inks minimise, against its neighbours' current
-// inks,
+// A node of the table grid: its coordinates and its place in the per-node vectors.
+struct TNode {
+  int p, q, r;
+  std::size_t at;
+};
+
+inline TNode NodeAt(int p, int q, int r) {
+  return {p, q, r, std::size_t(TableNodeIndex(p, q, r))};
+}
+
+inline TNode NodeOf(std::size_t at) {
+  const int i = int(at);
+  return {i / (kTableAxis * kTableAxis), (i / kTableAxis) % kTableAxis, i % kTableAxis, at};
+}
+
+inline bool InGrid(int p, int q, int r) {
+  return p >= 0 && q >= 0 && r >= 0 && p < kTableAxis && q < kTableAxis && r < kTableAxis;
+}
+
+// Calls fn(node) for every node, the a-slices (p) shared among the threads; within a slice in
+// file order.
+template <typename Fn>
+void ForEachNode(int threads, const Fn& fn) {
+  ParallelFor(kTableAxis, threads, [&](int p) {
+    for (int q = 0; q < kTableAxis; ++q)
+      for (int r = 0; r < kTableAxis; ++r) fn(NodeAt(p, q, r));
+  });
+}
+
+// Calls fn(neighbour) for the nodes next to `n` along the three axes that lie inside the grid,
+// always in the order −p, +p, −q, +q, −r, +r (sums over them add up in that order).
+template <typename Fn>
+void ForEachAxisNeighbour(const TNode& n, const Fn& fn) {
+  static constexpr int kSteps[6][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                       {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+  for (const auto& d : kSteps) {
+    const int p = n.p + d[0], q = n.q + d[1], r = n.r + d[2];
+    if (InGrid(p, q, r)) fn(NodeAt(p, q, r));
+  }
+}
+
+// Calls fn(node) for `n` itself and the 26 nodes around it that lie inside the grid, p outermost,
+// then q, then r, each from −1 to +1.
+template <typename Fn>
+void ForEachNodeAround(const TNode& n, const Fn& fn) {
+  for (int dp = -1; dp <= 1; ++dp)
+    for (int dq = -1; dq <= 1; ++dq)
+      for (int dr = -1; dr <= 1; ++dr) {
+        const int p = n.p + dp, q = n.q + dq, r = n.r + dr;
+        if (InGrid(p, q, r)) fn(NodeAt(p, q, r));
+      }
+}
+
+// Squared distance of two nodes by the lengths of the appearance space.
+double NodeDistance2(const TNode& a, const TNode& b) {
+  const double da = (a.p - b.p) * kStepA, db = (a.q - b.q) * kStepA, dj = (a.r - b.r) * kStepJ;
+  return da * da + db * db + dj * dj;
+}
+
+// What the search over the black levels found (stage 1): for every level the nodes its grid
+// holds, and per node the highest and the lowest level that holds it, with the highest one's CMY.
+struct TLevelSearch {
+  std::vector<std::vector<TLevelHit>> Levels;
+  std::vector<int> HighestLevel, LowestLevel;  // −1 where no level holds the node
+  std::vector<std::array<float, 3>> HighestCmy;
+
+  // The CMY a black level's grid gives a node, when it holds the node.
+  bool CmyAtLevel(int level, std::size_t node, std::array<double, 3>& cmy) const {
+    const auto& hits = Levels[std::size_t(level)];
+    const auto it =
+        std::lower_bound(hits.begin(), hits.end(), node,
+                         [](const TLevelHit& h, std::size_t n) { return std::size_t(h.node) < n; });
+    if (it == hits.end() || std::size_t(it->node) != node) return false;
+    cmy = {it->cmy[0], it->cmy[1], it->cmy[2]};
+    return true;
+  }
+  // The lowest black level that holds an in-gamut node, as a black amount, at most `kMax`.
+  double LowestBlack(std::size_t node, double kMax) const {
+    return std::min(kMax, double(LowestLevel[node]) / (kLevels - 1));
+  }
+};
+
+// Stage 1: the highest black level that holds each node, with its CMY.
+TLevelSearch SearchBlackLevels(const PrinterAppearance& printer, const TTableOptions& options,
+                               std::vector<TVector3>* gamutSamples) {
+  TLevelSearch search;
+  search.Levels.resize(kLevels);
+  std::vector<std::vector<TVector3>> samples(kLevels);
+  ParallelFor(kLevels, options.Threads, [&](int level) {
+    search.Levels[std::size_t(level)] = SearchLevel(
+        printer, level, options.MaxInk, gamutSamples ? &samples[std::size_t(level)] : nullptr);
+  });
+  if (gamutSamples)
+    for (auto& s : samples) gamutSamples->insert(gamutSamples->end(), s.begin(), s.end());
+  search.HighestLevel.assign(kTableNodeCount, -1);
+  search.LowestLevel.assign(kTableNodeCount, -1);
+  search.HighestCmy.resize(kTableNodeCount);
+  for (int level = kLevels - 1; level >= 0; --level)
+    for (const TLevelHit& h : search.Levels[std::size_t(level)]) {
+      const std::size_t node = std::size_t(h.node);
+      search.LowestLevel[node] = level;
+      if (search.HighestLevel[node] < 0) {
+        search.HighestLevel[node] = level;
+        search.HighestCmy[node] = {h.cmy[0], h.cmy[1], h.cmy[2]};
+      }
+    }
+  return search;
+}
+
+// Stage 2: black refined between the level and the next, CMY solved exactly. Marks the nodes
+// in the gamut and gives each the most black it allows.
+void RefineMostBlack(const PrinterAppearance& printer, const TTableOptions& options,
+                     const TLevelSearch& search, TInkTable& table) {
+  const PrinterModel& model = printer.Model();
+  const double maxInk = options.MaxInk;
+  ForEachNode(options.Threads, [&](const TNode& n) {
+    const int level = search.HighestLevel[n.at];
+    if (level < 0) return;
+    const TVector3 target = printer.XyzOfJab(TableNodeJab(n.p, n.q, n.r));
+    const auto& lc = search.HighestCmy[n.at];
+    const std::array<double, 3> raster = {lc[0], lc[1], lc[2]};
+    const double step = 1.0 / (kLevels - 1);
+    double lo = level * step, hi = lo + step;
+    std::array<double, 3> best = raster;
+    bool exact = SolveCmy(model, target, lo, maxInk, best);
+    if (!exact && level > 0) {
+      // The exact solution lies just outside the ink range at this level: the most black
+      // lies a little lower.
+      best = raster;
+      if (SolveCmy(model, target, lo - step, maxInk, best)) {
+        exact = true;
+        hi = lo;
+        lo -= step;
+      }
+    }
+    if (exact && level < kLevels - 1) {
+      for (int it = 0; it < kBisections; ++it) {
+        const double mid = (lo + hi) / 2.0;
+        std::array<double, 3> trial = best;
+        if (SolveCmy(model, target, mid, maxInk, trial)) {
+          lo = mid;
+          best = trial;
+        } else {
+          hi = mid;
+        }
+      }
+    }
+    table.InGamut[n.at] = 1;
+    if (!exact) {
+      // No exact solution near the level (the grid's piecewise-linear colours put the node
+      // inside, the model just outside): the nearest printable colour.
+      table.Inks[n.at] = NearestPrintable(printer, TableNodeJab(n.p, n.q, n.r),
+                                          {raster[0], raster[1], raster[2], lo}, maxInk);
+      return;
+    }
+    table.Inks[n.at] = {best[0], best[1], best[2], lo};
+  });
+  for (uint8_t f : table.InGamut) table.InGamutCount += f;
+}
+
+// Stage 3: the black of each node a share of its room between the lowest black level that
+// holds it and the most black, smoothed over the neighbours, the CMY solved for it; where the
+// solve fails the black rises toward the most (bisection) until it holds.
+void ShareTheBlack(const PrinterAppearance& printer, const TTableOptions& options,
+                   const TLevelSearch& search, const std::vector<TCmyk>& mostBlack,
+                   TInkTable& table) {
+  std::vector<double> kField(kTableNodeCount, 0.0), kNext;
+  for (std::size_t node = 0; node < std::size_t(kTableNodeCount); ++node) {
+    if (!table.InGamut[node]) continue;
+    const double kMax = mostBlack[node][3];
+    const double kLow = search.LowestBlack(node, kMax);
+    kField[node] = kLow + options.BlackShare * (kMax - kLow);
+  }
+  for (int it = 0; it < options.BlackSmoothing; ++it) {
+    kNext = kField;
+    ForEachNode(options.Threads, [&](const TNode& n) {
+      if (!table.InGamut[n.at]) return;
+      double sum = kField[n.at];
+      int count = 1;
+      ForEachAxisNeighbour(n, [&](const TNode& other) {
+        if (!table.InGamut[other.at]) return;
+        sum += kField[other.at];
+        ++count;
+      });
+      const double kMax = mostBlack[n.at][3];
+      kNext[n.at] = std::clamp(sum / count, search.LowestBlack(n.at, kMax), kMax);
+    });
+    kField.swap(kNext);
+  }
+  const PrinterModel& model = printer.Model();
+  const double maxInk = options.MaxInk;
+  ForEachNode(options.Threads, [&](const TNode& n) {
+    if (!table.InGamut[n.at]) return;
+    const double k = kField[n.at];
+    if (k >= mostBlack[n.at][3]) return;
+    const TVector3 target = printer.XyzOfJab(TableNodeJab(n.p, n.q, n.r));
+    std::array<double, 3> cmy;
+    const int level = std::clamp(int(std::floor(k * (kLevels - 1))), 0, kLevels - 1);
+    for (int l : {level, level + 1, level - 1}) {
+      if (l < 0 || l >= kLevels || !search.CmyAtLevel(l, n.at, cmy)) continue;
+      if (SolveCmy(model, target, k, maxInk, cmy)) {
+        table.Inks[n.at] = {cmy[0], cmy[1], cmy[2], k};
+        return;
+      }
+    }
+    const TCmyk& top = mostBlack[n.at];
+    std::array<double, 3> best = {top[0], top[1], top[2]};
+    double lo = k, hi = top[3];
+    for (int b = 0; b < 8; ++b) {
+      const double mid = (lo + hi) / 2.0;
+      std::array<double, 3> trial = best;
+      if (SolveCmy(model, target, mid, maxInk, trial)) {
+        hi = mid;
+        best = trial;
+      } else {
+        lo = mid;
+      }
+    }
+    table.Inks[n.at] = {best[0], best[1], best[2], hi};
+  });
+}
+
+// Stage 4: the inks smoothed against their neighbours', each node's colour kept within its
+// tolerance and its black within the most it allows. Each node's inks minimise, against its
+// neighbours' current inks,
 //   ΔE2000(colour(x), node colour)² + weight · Σ |x − neighbour|²
 //     + stepWeight · Σ per ink max(0, |x − neighbour| − stepLimit)²,
 // one Gauss–Newton step per pass (the colour linearised, the ΔE2000 by its local metric): the
@@ -419,117 +642,165 @@ double LeastNodeStep(const PrinterAppearance& printer, const TCmyk& x) {
 // further than `tolerance` (ΔE2000) from its colour, or than it already was. The nodes are
 // updated in two interleaved sets (p + q + r even, then odd), each node reading only the other
 // set, so the order of the nodes and the threads do not matter.
-void RelaxInGamut(const PrinterAppearance& printer, TInkTable& table, double maxInk,
-                  const std::vector<double>& mostBlack, const TTableOptions& options) {
+void RelaxInGamut(const PrinterAppearance& printer, const TTableOptions& options,
+                  const std::vector<TCmyk>& mostBlack, TInkTable& table) {
   const PrinterModel& model = printer.Model();
   const TVector3 paper = model.PaperXyz();
+  const double maxInk = options.MaxInk;
   std::vector<TVector3> target(kTableNodeCount);
   std::vector<std::array<double, 9>> metric(kTableNodeCount);
   std::vector<double> tolerance(kTableNodeCount, options.RelaxTolerance);
-  ParallelFor(kTableAxis, options.Threads, [&](int p) {
-    for (int q = 0; q < kTableAxis; ++q)
-      for (int r = 0; r < kTableAxis; ++r) {
-        const int node = TableNodeIndex(p, q, r);
-        if (!table.InGamut[std::size_t(node)]) continue;
-        target[std::size_t(node)] =
-            PaperRelativeLab(printer.XyzOfJab(TableNodeJab(p, q, r)), paper);
-        metric[std::size_t(node)] = DeltaEMetric(target[std::size_t(node)]);
-        // Where even the least ink step for one node step exceeds the limit, the colour may
-        // give way in proportion, up to the cap.
-        const double need = LeastNodeStep(printer, table.Inks[std::size_t(node)]) * 255.0;
-        tolerance[std::size_t(node)] =
-            std::clamp(options.RelaxTolerance * need / options.StepLimit, options.RelaxTolerance,
-                       std::max(options.RelaxTolerance, options.MaxTolerance));
-      }
+  ForEachNode(options.Threads, [&](const TNode& n) {
+    if (!table.InGamut[n.at]) return;
+    target[n.at] = PaperRelativeLab(printer.XyzOfJab(TableNodeJab(n.p, n.q, n.r)), paper);
+    metric[n.at] = DeltaEMetric(target[n.at]);
+    // Where even the least ink step for one node step exceeds the limit, the colour may
+    // give way in proportion, up to the cap.
+    const double need = LeastNodeStep(printer, table.Inks[n.at]) * 255.0;
+    tolerance[n.at] =
+        std::clamp(options.RelaxTolerance * need / options.StepLimit, options.RelaxTolerance,
+                   std::max(options.RelaxTolerance, options.MaxTolerance));
   });
   const double limit = options.StepLimit / 255.0;
   const auto lab = [&](const TCmyk& x) { return PaperRelativeLab(model.Xyz(x), paper); };
   for (int pass = 0; pass < options.RelaxPasses; ++pass)
     for (int parity = 0; parity < 2; ++parity)
-      ParallelFor(kTableAxis, options.Threads, [&](int p) {
-        for (int q = 0; q < kTableAxis; ++q)
-          for (int r = (p + q + parity) & 1; r < kTableAxis; r += 2) {
-            const int node = TableNodeIndex(p, q, r);
-            if (!table.InGamut[std::size_t(node)]) continue;
-            const TCmyk x = table.Inks[std::size_t(node)];
-            // Neighbour terms: Σ w_i (x_m − x) and Σ w_i per ink.
-            double pull[4] = {0, 0, 0, 0}, diag[4] = {0, 0, 0, 0};
-            int n = 0;
-            const int nb[6][3] = {{p - 1, q, r}, {p + 1, q, r}, {p, q - 1, r},
-                                  {p, q + 1, r}, {p, q, r - 1}, {p, q, r + 1}};
-            for (const auto& c : nb) {
-              if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= kTableAxis || c[1] >= kTableAxis ||
-                  c[2] >= kTableAxis)
-                continue;
-              const int other = TableNodeIndex(c[0], c[1], c[2]);
-              if (!table.InGamut[std::size_t(other)]) continue;
-              const TCmyk& y = table.Inks[std::size_t(other)];
-              for (int i = 0; i < 4; ++i) {
-                const double d = y[std::size_t(i)] - x[std::size_t(i)];
-                pull[i] += options.RelaxWeight * d;
-                diag[i] += options.RelaxWeight;
-                // Above the limit the step term is the quadratic (d ∓ limit)², pulling the
-                // step back to the limit, not to nothing.
-                if (std::fabs(d) > limit) {
-                  pull[i] += options.StepWeight * (d - std::copysign(limit, d));
-                  diag[i] += options.StepWeight;
-                }
-              }
-              ++n;
+      ForEachNode(options.Threads, [&](const TNode& n) {
+        if (((n.p + n.q + n.r) & 1) != parity || !table.InGamut[n.at]) return;
+        const TCmyk x = table.Inks[n.at];
+        // Neighbour terms: Σ w_i (x_m − x) and Σ w_i per ink.
+        double pull[4] = {0, 0, 0, 0}, diag[4] = {0, 0, 0, 0};
+        int count = 0;
+        ForEachAxisNeighbour(n, [&](const TNode& other) {
+          if (!table.InGamut[other.at]) return;
+          const TCmyk& y = table.Inks[other.at];
+          for (std::size_t i = 0; i < 4; ++i) {
+            const double d = y[i] - x[i];
+            pull[i] += options.RelaxWeight * d;
+            diag[i] += options.RelaxWeight;
+            // Above the limit the step term is the quadratic (d ∓ limit)², pulling the
+            // step back to the limit, not to nothing.
+            if (std::fabs(d) > limit) {
+              pull[i] += options.StepWeight * (d - std::copysign(limit, d));
+              diag[i] += options.StepWeight;
             }
-            if (n == 0) continue;
-            const TVector3& t = target[std::size_t(node)];
-            const auto& g = metric[std::size_t(node)];
-            const TVector3 f0 = lab(x);
-            double jac[3][4];  // G · ∂Lab/∂ink
-            for (int i = 0; i < 4; ++i) {
-              const double h = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
-              TCmyk xp = x;
-              xp[std::size_t(i)] += h;
-              const TVector3 f1 = lab(xp);
-              double dl[3];
-              for (int c = 0; c < 3; ++c) dl[c] = (f1[std::size_t(c)] - f0[std::size_t(c)]) / h;
-              for (int c = 0; c < 3; ++c)
-                jac[c][i] = g[std::size_t(c * 3)] * dl[0] + g[std::size_t(c * 3 + 1)] * dl[1] +
-                            g[std::size_t(c * 3 + 2)] * dl[2];
-            }
-            double res[3];
-            for (int c = 0; c < 3; ++c) {
-              res[c] = 0.0;
-              for (int k = 0; k < 3; ++k)
-                res[c] += g[std::size_t(c * 3 + k)] * (t[std::size_t(k)] - f0[std::size_t(k)]);
-            }
-            double a[4][4], b[4];
-            for (int i = 0; i < 4; ++i) {
-              b[i] = pull[i];
-              for (int c = 0; c < 3; ++c) b[i] += jac[c][i] * res[c];
-              for (int j = 0; j < 4; ++j) {
-                a[i][j] = 0.0;
-                for (int c = 0; c < 3; ++c) a[i][j] += jac[c][i] * jac[c][j];
-              }
-              a[i][i] += diag[i] + 1e-9;
-            }
-            // The preference for black acts along the colour's own direction only (the null
-            // direction of the colour's Jacobian, the colour inks trading against the black),
-            // so that it never buys black with colour.
-            double nd[4], len2 = 0.0;
-            NullDirection(jac, nd);
-            for (double v : nd) len2 += v * v;
-            if (len2 > 0.0)
-              for (int i = 0; i < 4; ++i) b[i] += options.BlackReward * nd[i] * nd[3] / len2;
-            if (!Solve4(a, b)) continue;
-            const double allowed = std::max(DeltaE2000(f0, t), tolerance[std::size_t(node)]);
-            bool moved = false;
-            TCmyk xn = x;
-            for (double frac = 1.0; frac > 0.1 && !moved; frac /= 2.0) {
-              xn = {x[0] + frac * b[0], x[1] + frac * b[1], x[2] + frac * b[2], x[3] + frac * b[3]};
-              xn[3] = std::min(xn[3], std::max(x[3], mostBlack[std::size_t(node)]));
-              Project(xn, maxInk);
-              moved = DeltaE2000(lab(xn), t) <= allowed;
-            }
-            if (moved) table.Inks[std::size_t(node)] = xn;
           }
+          ++count;
+        });
+        if (count == 0) return;
+        const TVector3& t = target[n.at];
+        const auto& g = metric[n.at];
+        const TVector3 f0 = lab(x);
+        double jac[3][4];  // G · ∂Lab/∂ink
+        for (int i = 0; i < 4; ++i) {
+          const double h = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
+          TCmyk xp = x;
+          xp[std::size_t(i)] += h;
+          const TVector3 f1 = lab(xp);
+          double dl[3];
+          for (int c = 0; c < 3; ++c) dl[c] = (f1[std::size_t(c)] - f0[std::size_t(c)]) / h;
+          for (int c = 0; c < 3; ++c)
+            jac[c][i] = g[std::size_t(c * 3)] * dl[0] + g[std::size_t(c * 3 + 1)] * dl[1] +
+                        g[std::size_t(c * 3 + 2)] * dl[2];
+        }
+        double res[3];
+        for (int c = 0; c < 3; ++c) {
+          res[c] = 0.0;
+          for (int k = 0; k < 3; ++k)
+            res[c] += g[std::size_t(c * 3 + k)] * (t[std::size_t(k)] - f0[std::size_t(k)]);
+        }
+        double a[4][4], b[4];
+        for (int i = 0; i < 4; ++i) {
+          b[i] = pull[i];
+          for (int c = 0; c < 3; ++c) b[i] += jac[c][i] * res[c];
+          for (int j = 0; j < 4; ++j) {
+            a[i][j] = 0.0;
+            for (int c = 0; c < 3; ++c) a[i][j] += jac[c][i] * jac[c][j];
+          }
+          a[i][i] += diag[i] + 1e-9;
+        }
+        // The preference for black acts along the colour's own direction only (the null
+        // direction of the colour's Jacobian, the colour inks trading against the black),
+        // so that it never buys black with colour.
+        double nd[4], len2 = 0.0;
+        NullDirection(jac, nd);
+        for (double v : nd) len2 += v * v;
+        if (len2 > 0.0)
+          for (int i = 0; i < 4; ++i) b[i] += options.BlackReward * nd[i] * nd[3] / len2;
+        if (!Solve4(a, b)) return;
+        const double allowed = std::max(DeltaE2000(f0, t), tolerance[n.at]);
+        bool moved = false;
+        TCmyk xn = x;
+        for (double frac = 1.0; frac > 0.1 && !moved; frac /= 2.0) {
+          xn = {x[0] + frac * b[0], x[1] + frac * b[1], x[2] + frac * b[2], x[3] + frac * b[3]};
+          xn[3] = std::min(xn[3], std::max(x[3], mostBlack[n.at][3]));
+          Project(xn, maxInk);
+          moved = DeltaE2000(lab(xn), t) <= allowed;
+        }
+        if (moved) table.Inks[n.at] = xn;
       });
+}
+
+// For every node the nearest in-gamut node (nearest by the lengths of the appearance space;
+// the lower node number among equals), found by propagating seeds through the grid: sweeps
+// forward and back, each node taking the nearest of its own and its neighbours' seeds, until
+// no seed changes.
+std::vector<int> NearestInGamutNodes(const TInkTable& table) {
+  std::vector<int> seed(kTableNodeCount, -1);
+  for (std::size_t i = 0; i < std::size_t(kTableNodeCount); ++i)
+    if (table.InGamut[i]) seed[i] = int(i);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int s = 0; s < kTableNodeCount; ++s) {
+        const TNode n = NodeOf(std::size_t(pass == 0 ? s : kTableNodeCount - 1 - s));
+        int best = seed[n.at];
+        double bestD = best >= 0 ? NodeDistance2(n, NodeOf(std::size_t(best)))
+                                 : std::numeric_limits<double>::infinity();
+        ForEachNodeAround(n, [&](const TNode& around) {
+          const int cand = seed[around.at];
+          if (cand < 0 || cand == best) return;
+          const double d = NodeDistance2(n, NodeOf(std::size_t(cand)));
+          if (d < bestD || (d == bestD && cand < best)) {
+            bestD = d;
+            best = cand;
+          }
+        });
+        if (best != seed[n.at]) {
+          seed[n.at] = best;
+          changed = true;
+        }
+      }
+  }
+  return seed;
+}
+
+// Stage 5: every other node starts from its nearest in-gamut node and moves to the nearest
+// printable colour.
+void FillOutOfGamut(const PrinterAppearance& printer, const TTableOptions& options,
+                    const std::vector<TCmyk>& mostBlack, TInkTable& table) {
+  const std::vector<int> seed = NearestInGamutNodes(table);
+  const double maxInk = options.MaxInk;
+  ForEachNode(options.Threads, [&](const TNode& n) {
+    if (table.InGamut[n.at]) return;
+    const TVector3 target = TableNodeJab(n.p, n.q, n.r);
+    const std::size_t from = std::size_t(seed[n.at]);
+    const TCmyk smooth = NearestPrintable(printer, target, table.Inks[from], maxInk);
+    if (table.Inks[from] == mostBlack[from]) {
+      table.Inks[n.at] = smooth;
+      return;
+    }
+    // The search from the relaxed inks may settle on a slightly worse local optimum than
+    // the one from the most-black inks; the closer colour wins unless both are as good.
+    const TCmyk rich = NearestPrintable(printer, target, mostBlack[from], maxInk);
+    const auto dist = [&](const TCmyk& x) {
+      const TVector3 f = printer.Jab(x);
+      return std::sqrt((f[0] - target[0]) * (f[0] - target[0]) +
+                       (f[1] - target[1]) * (f[1] - target[1]) +
+                       (f[2] - target[2]) * (f[2] - target[2]));
+    };
+    table.Inks[n.at] = dist(rich) + 0.05 < dist(smooth) ? rich : smooth;
+  });
 }
 
 }  // namespace
@@ -640,250 +911,19 @@ TSmoothness MeasureSmoothness(const TInkTable& t) {
 
 TInkTable BuildProfileTable(const PrinterAppearance& printer, const TTableOptions& options,
                             std::vector<TVector3>* gamutSamples) {
-  const double maxInk = options.MaxInk;
   TInkTable table;
-  table.MaxInk = maxInk;
+  table.MaxInk = options.MaxInk;
   table.Inks.assign(kTableNodeCount, TCmyk{0, 0, 0, 0});
   table.InGamut.assign(kTableNodeCount, 0);
-
-  // Stage 1: the highest black level that holds each node, with its CMY.
-  std::vector<std::vector<TLevelHit>> levels(kLevels);
-  std::vector<std::vector<TVector3>> samples(kLevels);
-  ParallelFor(kLevels, options.Threads, [&](int level) {
-    levels[std::size_t(level)] =
-        SearchLevel(printer, level, maxInk, gamutSamples ? &samples[std::size_t(level)] : nullptr);
-  });
-  if (gamutSamples)
-    for (auto& s : samples) gamutSamples->insert(gamutSamples->end(), s.begin(), s.end());
-  std::vector<int> nodeLevel(kTableNodeCount, -1), lowLevel(kTableNodeCount, -1);
-  std::vector<std::array<float, 3>> levelCmy(kTableNodeCount);
-  for (int level = kLevels - 1; level >= 0; --level)
-    for (const TLevelHit& h : levels[std::size_t(level)]) {
-      lowLevel[std::size_t(h.node)] = level;
-      if (nodeLevel[std::size_t(h.node)] < 0) {
-        nodeLevel[std::size_t(h.node)] = level;
-        levelCmy[std::size_t(h.node)] = {h.cmy[0], h.cmy[1], h.cmy[2]};
-      }
-    }
-  // The CMY a black level's grid gives a node, when it holds the node.
-  const auto cmyAtLevel = [&](int level, int node, std::array<double, 3>& cmy) {
-    const auto& hits = levels[std::size_t(level)];
-    const auto it = std::lower_bound(hits.begin(), hits.end(), node,
-                                     [](const TLevelHit& h, int n) { return h.node < n; });
-    if (it == hits.end() || it->node != node) return false;
-    cmy = {it->cmy[0], it->cmy[1], it->cmy[2]};
-    return true;
-  };
-
-  // Stage 2: black refined between the level and the next, CMY solved exactly.
-  const PrinterModel& model = printer.Model();
-  ParallelFor(kTableAxis, options.Threads, [&](int p) {
-    for (int q = 0; q < kTableAxis; ++q)
-      for (int r = 0; r < kTableAxis; ++r) {
-        const int node = TableNodeIndex(p, q, r);
-        const int level = nodeLevel[std::size_t(node)];
-        if (level < 0) continue;
-        const TVector3 target = printer.XyzOfJab(TableNodeJab(p, q, r));
-        const auto& lc = levelCmy[std::size_t(node)];
-        const std::array<double, 3> raster = {lc[0], lc[1], lc[2]};
-        const double step = 1.0 / (kLevels - 1);
-        double lo = level * step, hi = lo + step;
-        std::array<double, 3> best = raster;
-        bool exact = SolveCmy(model, target, lo, maxInk, best);
-        if (!exact && level > 0) {
-          // The exact solution lies just outside the ink range at this level: the most black
-          // lies a little lower.
-          best = raster;
-          if (SolveCmy(model, target, lo - step, maxInk, best)) {
-            exact = true;
-            hi = lo;
-            lo -= step;
-          }
-        }
-        if (exact && level < kLevels - 1) {
-          for (int it = 0; it < kBisections; ++it) {
-            const double mid = (lo + hi) / 2.0;
-            std::array<double, 3> trial = best;
-            if (SolveCmy(model, target, mid, maxInk, trial)) {
-              lo = mid;
-              best = trial;
-            } else {
-              hi = mid;
-            }
-          }
-        }
-        if (!exact) {
-          // No exact solution near the level (the grid's piecewise-linear colours put the node
-          // inside, the model just outside): the nearest printable colour.
-          table.Inks[std::size_t(node)] = NearestPrintable(
-              printer, TableNodeJab(p, q, r), {raster[0], raster[1], raster[2], lo}, maxInk);
-          table.InGamut[std::size_t(node)] = 1;
-          continue;
-        }
-        table.Inks[std::size_t(node)] = {best[0], best[1], best[2], lo};
-        table.InGamut[std::size_t(node)] = 1;
-      }
-  });
-  for (uint8_t f : table.InGamut) table.InGamutCount += f;
+  // The five stages; each reads only what the ones before it left.
+  TLevelSearch search = SearchBlackLevels(printer, options, gamutSamples);
+  RefineMostBlack(printer, options, search, table);
   if (table.InGamutCount == 0) return table;
-
-  // Stage 3: the black of each node a share of its room between the lowest black level that
-  // holds it and the most black, smoothed over the neighbours, the CMY solved for it; where the
-  // solve fails the black rises toward the most (bisection) until it holds.
-  const std::vector<TCmyk> maxBlack = table.Inks;
-  if (options.BlackShare < 1.0) {
-    std::vector<double> kField(kTableNodeCount, 0.0), kNext;
-    for (int node = 0; node < kTableNodeCount; ++node) {
-      if (!table.InGamut[std::size_t(node)]) continue;
-      const double kMax = maxBlack[std::size_t(node)][3];
-      const double kLow = std::min(kMax, double(lowLevel[std::size_t(node)]) / (kLevels - 1));
-      kField[std::size_t(node)] = kLow + options.BlackShare * (kMax - kLow);
-    }
-    for (int it = 0; it < options.BlackSmoothing; ++it) {
-      kNext = kField;
-      ParallelFor(kTableAxis, options.Threads, [&](int p) {
-        for (int q = 0; q < kTableAxis; ++q)
-          for (int r = 0; r < kTableAxis; ++r) {
-            const int node = TableNodeIndex(p, q, r);
-            if (!table.InGamut[std::size_t(node)]) continue;
-            double sum = kField[std::size_t(node)];
-            int n = 1;
-            const int nb[6][3] = {{p - 1, q, r}, {p + 1, q, r}, {p, q - 1, r},
-                                  {p, q + 1, r}, {p, q, r - 1}, {p, q, r + 1}};
-            for (const auto& c : nb) {
-              if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= kTableAxis || c[1] >= kTableAxis ||
-                  c[2] >= kTableAxis)
-                continue;
-              const int other = TableNodeIndex(c[0], c[1], c[2]);
-              if (!table.InGamut[std::size_t(other)]) continue;
-              sum += kField[std::size_t(other)];
-              ++n;
-            }
-            const double kMax = maxBlack[std::size_t(node)][3];
-            const double kLow = std::min(kMax, double(lowLevel[std::size_t(node)]) / (kLevels - 1));
-            kNext[std::size_t(node)] = std::clamp(sum / n, kLow, kMax);
-          }
-      });
-      kField.swap(kNext);
-    }
-    ParallelFor(kTableAxis, options.Threads, [&](int p) {
-      for (int q = 0; q < kTableAxis; ++q)
-        for (int r = 0; r < kTableAxis; ++r) {
-          const int node = TableNodeIndex(p, q, r);
-          if (!table.InGamut[std::size_t(node)]) continue;
-          const double k = kField[std::size_t(node)];
-          if (k >= maxBlack[std::size_t(node)][3]) continue;
-          const TVector3 target = printer.XyzOfJab(TableNodeJab(p, q, r));
-          std::array<double, 3> cmy;
-          const int level = std::clamp(int(std::floor(k * (kLevels - 1))), 0, kLevels - 1);
-          bool ok = false;
-          for (int l : {level, level + 1, level - 1}) {
-            if (l < 0 || l >= kLevels || !cmyAtLevel(l, node, cmy)) continue;
-            if (SolveCmy(model, target, k, maxInk, cmy)) {
-              ok = true;
-              break;
-            }
-          }
-          if (ok) {
-            table.Inks[std::size_t(node)] = {cmy[0], cmy[1], cmy[2], k};
-            continue;
-          }
-          const TCmyk& top = maxBlack[std::size_t(node)];
-          std::array<double, 3> best = {top[0], top[1], top[2]};
-          double lo = k, hi = top[3];
-          for (int b = 0; b < 8; ++b) {
-            const double mid = (lo + hi) / 2.0;
-            std::array<double, 3> trial = best;
-            if (SolveCmy(model, target, mid, maxInk, trial)) {
-              hi = mid;
-              best = trial;
-            } else {
-              lo = mid;
-            }
-          }
-          table.Inks[std::size_t(node)] = {best[0], best[1], best[2], hi};
-        }
-    });
-  }
-  levels.clear();
-  // Stage 4: the inks smoothed against their neighbours', each node's colour kept within its
-  // tolerance and its black within the most it allows.
-  if (options.RelaxPasses > 0) {
-    std::vector<double> mostBlack(kTableNodeCount);
-    for (int i = 0; i < kTableNodeCount; ++i)
-      mostBlack[std::size_t(i)] = maxBlack[std::size_t(i)][3];
-    RelaxInGamut(printer, table, maxInk, mostBlack, options);
-  }
-
-  // Stage 5: every other node starts from its nearest in-gamut node (nearest by the lengths
-  // of the appearance space, found by propagating seeds through the grid) and moves to the
-  // nearest printable colour.
-  std::vector<int> seed(kTableNodeCount, -1);
-  for (int i = 0; i < kTableNodeCount; ++i)
-    if (table.InGamut[std::size_t(i)]) seed[std::size_t(i)] = i;
-  const auto dist2 = [](int a, int b) {
-    const int pa = a / (kTableAxis * kTableAxis), qa = (a / kTableAxis) % kTableAxis,
-              ra = a % kTableAxis;
-    const int pb = b / (kTableAxis * kTableAxis), qb = (b / kTableAxis) % kTableAxis,
-              rb = b % kTableAxis;
-    const double da = (pa - pb) * kStepA, db = (qa - qb) * kStepA, dj = (ra - rb) * kStepJ;
-    return da * da + db * db + dj * dj;
-  };
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int pass = 0; pass < 2; ++pass)
-      for (int s = 0; s < kTableNodeCount; ++s) {
-        const int i = pass == 0 ? s : kTableNodeCount - 1 - s;
-        const int p = i / (kTableAxis * kTableAxis), q = (i / kTableAxis) % kTableAxis,
-                  r = i % kTableAxis;
-        int best = seed[std::size_t(i)];
-        double bestD = best >= 0 ? dist2(i, best) : std::numeric_limits<double>::infinity();
-        for (int dp = -1; dp <= 1; ++dp)
-          for (int dq = -1; dq <= 1; ++dq)
-            for (int dr = -1; dr <= 1; ++dr) {
-              const int pp = p + dp, qq = q + dq, rr = r + dr;
-              if (pp < 0 || qq < 0 || rr < 0 || pp >= kTableAxis || qq >= kTableAxis ||
-                  rr >= kTableAxis)
-                continue;
-              const int cand = seed[std::size_t(TableNodeIndex(pp, qq, rr))];
-              if (cand < 0 || cand == best) continue;
-              const double d = dist2(i, cand);
-              if (d < bestD || (d == bestD && cand < best)) {
-                bestD = d;
-                best = cand;
-              }
-            }
-        if (best != seed[std::size_t(i)]) {
-          seed[std::size_t(i)] = best;
-          changed = true;
-        }
-      }
-  }
-  ParallelFor(kTableAxis, options.Threads, [&](int p) {
-    for (int q = 0; q < kTableAxis; ++q)
-      for (int r = 0; r < kTableAxis; ++r) {
-        const int node = TableNodeIndex(p, q, r);
-        if (table.InGamut[std::size_t(node)]) continue;
-        const TVector3 target = TableNodeJab(p, q, r);
-        const int from = seed[std::size_t(node)];
-        const TCmyk smooth =
-            NearestPrintable(printer, target, table.Inks[std::size_t(from)], maxInk);
-        if (table.Inks[std::size_t(from)] == maxBlack[std::size_t(from)]) {
-          table.Inks[std::size_t(node)] = smooth;
-          continue;
-        }
-        // The search from the relaxed inks may settle on a slightly worse local optimum than
-        // the one from the most-black inks; the closer colour wins unless both are as good.
-        const TCmyk rich = NearestPrintable(printer, target, maxBlack[std::size_t(from)], maxInk);
-        const auto dist = [&](const TCmyk& x) {
-          const TVector3 f = printer.Jab(x);
-          return std::sqrt((f[0] - target[0]) * (f[0] - target[0]) +
-                           (f[1] - target[1]) * (f[1] - target[1]) +
-                           (f[2] - target[2]) * (f[2] - target[2]));
-        };
-        table.Inks[std::size_t(node)] = dist(rich) + 0.05 < dist(smooth) ? rich : smooth;
-      }
-  });
+  const std::vector<TCmyk> mostBlack = table.Inks;
+  if (options.BlackShare < 1.0) ShareTheBlack(printer, options, search, mostBlack, table);
+  search = {};  // the level hits are large and not needed any more
+  if (options.RelaxPasses > 0) RelaxInGamut(printer, options, mostBlack, table);
+  FillOutOfGamut(printer, options, mostBlack, table);
   return table;
 }
 

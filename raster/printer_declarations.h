@@ -1,5 +1,6 @@
 // The row record through which one raster row at a time travels from the job to the
-// screening routines and the command-stream encoder.
+// screening routines and the command-stream encoder. Both of them read and write it, so it
+// sits in a unit of its own below screen/ and engine/ and depends on nothing of ours.
 #pragma once
 
 #include <array>
