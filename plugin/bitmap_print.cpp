@@ -35,9 +35,14 @@ int32_t PrintedSize(int32_t pixels, int32_t printerDpi, int32_t pictureDpi) {
 class TPrintCleanup {
  public:
   explicit TPrintCleanup(TJobSteps& steps) : steps_(steps) {}
+  // Closes the printer now; true when the output was completed.
+  bool ClosePrinter() {
+    closed_ = true;
+    return steps_.ClosePrinter() == 0;
+  }
   ~TPrintCleanup() {
     try {
-      steps_.ClosePrinter();
+      if (!closed_) steps_.ClosePrinter();
     } catch (...) {
     }
     try {
@@ -54,6 +59,7 @@ class TPrintCleanup {
 
  private:
   TJobSteps& steps_;
+  bool closed_ = false;
 };
 
 // The common course of both bitmap prints. `convert(s)` hands source row s to the job
@@ -100,9 +106,11 @@ uint8_t RunBitmapJob(Module& module, TJobSteps& steps, int32_t printWidth, int32
       if (endsHere(steps.EndPage() != 0)) return;
     }
   }();
-  // A document whose end could not be written did not print either.
+  // A document whose end could not be written, or whose output could not be completed, did
+  // not print either.
   const bool endFailed = steps.EndDoc() != 0;
-  return (lastFailed || endFailed) ? 1 : 0;
+  const bool closeFailed = !cleanup.ClosePrinter();
+  return (lastFailed || endFailed || closeFailed) ? 1 : 0;
 }
 
 // The byte offset in a source row of every output pixel's source pixel.

@@ -112,7 +112,10 @@ using TPrintRowFn = uint8_t(const uint8_t* r1, const uint8_t* r2, const uint8_t*
                             int32_t ignored, int32_t length, const uint8_t* r4);
 using TEndPageFn = int32_t();
 using TEndDocFn = int32_t();
-using TClosePrinterFn = void();
+// 0 when the output was completed (the printer file took its name, the queue accepted the
+// job), 1 when it was not. The result travels where a routine without one leaves its scratch
+// register, so a host that ignores it calls it unchanged.
+using TClosePrinterFn = int32_t();
 using TStatusFn = int32_t();
 
 // The module's bitmap handles on this platform (plugin/bitmap_handles.h).

@@ -228,7 +228,7 @@ int32_t TPrintJob::EndDoc() {
   return engine_->WriteTrailer();
 }
 
-void TPrintJob::ClosePrinter() {
+int32_t TPrintJob::ClosePrinter() {
   MarkJobClosed(c_.Settings);
   // The window goes and the host gets its windows back also when closing the output fails.
   struct CloseWindowAtEnd {
@@ -237,7 +237,18 @@ void TPrintJob::ClosePrinter() {
   } closeWindow{*this};
   if (statusWindow_) statusWindow_->RefreshNow();
   RefreshStatusWindow();
-  engine_->Close();
+  const bool wasOpen = engine_->IsOpen != 0;
+  const bool writeFailed = engine_->Aborted != 0;
+  if (engine_->Close()) return 0;
+  // The document did not reach its end: the printer file could not take its name, or the
+  // queue did not accept the job. Printing is over, but nothing was printed.
+  if (wasOpen) {
+    c_.Settings.StatusText.assign(kStatusPrintError);
+    // A write error was reported with its row already; a failure of the end itself is news.
+    if (!writeFailed)
+      c_.ShowMessage(kStatusPrintError + std::string("\r\r") + engine_->LastError.Text);
+  }
+  return 1;
 }
 
 // ---- Rows

@@ -98,7 +98,9 @@ class TPrintJob {
   int32_t StartCut();
   int32_t EndCut();
   int32_t EndDoc();
-  void ClosePrinter();
+  // Closes the output: 0 when the document reached its end (the printer file took its name,
+  // the queue accepted the job), 1 when it did not.
+  int32_t ClosePrinter();
 
   // Fills the row buffers from a pair of ink rows: the node planes of every pixel.
   void SeparateInkRow(const uint8_t* first, const uint8_t* second, int32_t length);

@@ -123,9 +123,9 @@ class WatchedSteps : public TJobSteps {
   }
   int32_t EndPage() override { return Faulty("EndPage") ? 1 : real.EndPage(); }
   int32_t EndDoc() override { return Faulty("EndDoc") ? 1 : real.EndDoc(); }
-  void ClosePrinter() override {
+  int32_t ClosePrinter() override {
     calls.push_back("Close");
-    real.ClosePrinter();
+    return real.ClosePrinter();
   }
   void FinalizePrintJob() override {
     calls.push_back("Finalize");
@@ -345,6 +345,25 @@ TEST_F(BitmapPrintTest, PrinterThatCannotOpenStillEndsTheDocumentBeforeClosing) 
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_FALSE(Messages()[0].Answered);  // the default button: Abort
   EXPECT_EQ(session.Renderer().Cursor(), crDefault);
+}
+
+TEST_F(BitmapPrintTest, OutputThatCannotBeCompletedFailsThePrint) {
+  // Every step succeeds, but the printer file cannot take its name: a folder is in the way.
+  const std::string folder = Path("folder.prn");
+  std::filesystem::create_directory(folder);
+  module.SetDatatype(kItemOutputFile, folder);
+  WatchedSteps steps(module);
+  const int32_t resolution[2] = {720, 720};
+  EXPECT_EQ(module.PrintBitmap(Numbered(8, 4), resolution, 1, "d", "j", 0.0f, &steps), 1);
+  EXPECT_EQ(steps.Outline(), kFullJob);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  // The reason comes after the table build's warning.
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().rfind("Print Error Detected!\r\r", 0), 0u) << shown.back();
+  EXPECT_NE(shown.back().find(folder), std::string::npos) << shown.back();
+  // Through the export the same print is a failure too.
+  module.SetDatatype(kItemOutputFile, folder);
+  EXPECT_EQ(module.RipBitmap(Numbered(8, 4), 1, resolution, "d", "j", 1), 1);
 }
 
 TEST_F(BitmapPrintTest, StatusOfADoneJobLeavesTheRowsAndEndsTheDocument) {

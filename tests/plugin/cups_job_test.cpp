@@ -54,7 +54,7 @@ class CupsJobTest : public ::testing::Test {
     for (int y = 0; y < height; ++y) ASSERT_EQ(Row(width, y), 0) << "row " << y;
     module.EndPage();
     EXPECT_EQ(module.EndDoc(), 0);
-    module.ClosePrinter();
+    EXPECT_EQ(module.ClosePrinter(), 0);
     module.FinalizePrintJob();
   }
 
@@ -102,7 +102,11 @@ TEST_F(CupsJobTest, SchedulerDyingMidJobFailsTheNextRows) {
   EXPECT_EQ(Row(width, y), 1);
   module.EndPage();
   module.EndDoc();
-  module.ClosePrinter();
+  // The queue never got the whole job; the row already said so, the close says it again
+  // without a second message.
+  const std::size_t messages = shown.size();
+  EXPECT_EQ(module.ClosePrinter(), 1);
+  EXPECT_EQ(shown.size(), messages);
   module.FinalizePrintJob();
   EXPECT_EQ(module.Status(), 1);
 }

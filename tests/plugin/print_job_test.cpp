@@ -96,7 +96,7 @@ class PrintJobTest : public ::testing::Test {
     for (int y = 0; y < pic.height; ++y) EXPECT_EQ(Row(pic, y), 0) << "row " << y;
     module.EndPage();
     EXPECT_EQ(module.EndDoc(), 0);
-    module.ClosePrinter();
+    EXPECT_EQ(module.ClosePrinter(), 0);
     module.FinalizePrintJob();
     return ReadBytes(path);
   }
@@ -403,6 +403,59 @@ TEST_F(PrintJobTest, OutputThatCannotBeOpenedShowsTheMessage) {
   EXPECT_NE(last.find("no-such-folder"), std::string::npos) << last;
   module.FinalizePrintJob();
   EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
+}
+
+TEST_F(PrintJobTest, OutputThatCannotBeCompletedFailsTheClose) {
+  const Picture pic = FlatPicture({0, 0, 0}, 32, 2);
+  struct Case {
+    const char* what;
+    std::function<std::string()> output;  // the printer file's name, made ready
+    std::function<void()> duringJob;      // what happens to it while the job prints
+  };
+  const std::string folder = Path("folder.prn");
+  const std::string moved = Path("moved");
+  const std::vector<Case> cases = {
+      {"the name is an existing folder",
+       [&] {
+         std::filesystem::create_directory(folder);
+         return folder;
+       },
+       [] {}},
+      {"the folder went away during the job",
+       [&] {
+         std::filesystem::create_directory(Path("going"));
+         return Path("going/job.prn");
+       },
+       [&] { std::filesystem::rename(Path("going"), moved); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string output = c.output();
+    module.SetDatatype(kItemOutputFile, output);
+    ASSERT_EQ(Prepare(pic), 0);
+    ASSERT_EQ(module.OpenPrinter(), 0);
+    ASSERT_EQ(module.StartDoc("job"), 0);
+    module.StartPage(1);
+    for (int y = 0; y < pic.height; ++y) ASSERT_EQ(Row(pic, y), 0);
+    c.duringJob();
+    module.EndPage();
+    EXPECT_EQ(module.EndDoc(), 0);
+    shown.clear();
+    // The printer file takes its name only here, so only the close can tell the host.
+    EXPECT_EQ(module.ClosePrinter(), 1);
+    EXPECT_EQ(module.Status(), 1);
+    EXPECT_EQ(module.JobSettings().StatusText.str(), "Print Error Detected!");
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("Print Error Detected!\r\r", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find(output), std::string::npos) << shown[0];
+    module.FinalizePrintJob();
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  // A job that completes its file closes with 0 (RunJob checks it); closing without a job
+  // has completed nothing.
+  EXPECT_TRUE(ReadPrnStream(RunJob(pic, Path("fine.prn"))).ok());
+  EXPECT_EQ(module.ClosePrinter(), 1);
 }
 
 TEST_F(PrintJobTest, NoProfileWarningOncePerJob) {
