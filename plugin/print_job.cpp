@@ -3,6 +3,7 @@
 #include "plugin/print_job.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "color/profile_table.h"
@@ -46,6 +47,42 @@ void MarkJobClosed(TJobSettings& settings) {
   settings.StatusText.assign(kStatusFinalizing);
 }
 
+namespace {
+
+// The bytes a job allocates for its buffers, in 64 bits: every term is at most a few times
+// 2^31, so the sum cannot overflow.
+int64_t JobBufferBytes(const TJobSettings& j, int32_t planes, bool withErrorRows) {
+  const int64_t channels = std::max(j.ChannelCount, 0);
+  const int64_t rowBuffers = channels * (int64_t{j.ImageWidth} + 8);
+  const int64_t plane = int64_t{j.RowWidth} + 8;
+  const int64_t rowRecord = planes * plane * (withErrorRows ? 5 : 1) + plane / 8 * 2;
+  const int64_t preview = channels * (210 * 200 + 8);
+  return rowBuffers + rowRecord + preview;
+}
+
+std::string Megabytes(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+  return text;
+}
+
+}  // namespace
+
+void CheckJobRequest(const TJobSettings& j, bool withErrorRows) {
+  const int32_t planes = InkSetPlanes(j.InkSet);
+  if (planes == 0)
+    throw ZInputError("ink set " + std::to_string(j.InkSet) + " is not one of 0.." +
+                      std::to_string(kMaxInkSet));
+  if (j.RowWidth > kMaxRowDots)
+    throw ZInputError("rows of " + std::to_string(j.RowWidth) + " dots are wider than the " +
+                      std::to_string(kMaxRowDots) + " dots a raster row of the printer can carry");
+  const int64_t bytes = JobBufferBytes(j, planes, withErrorRows);
+  if (bytes > kJobMemoryBudget)
+    throw ZInputError("rows of " + std::to_string(j.ImageWidth) + " pixels need " +
+                      Megabytes(bytes) + " of buffers, more than the " +
+                      Megabytes(kJobMemoryBudget) + " a job may use");
+}
+
 // ---- Preparation
 
 TPrintJob::TPrintJob(const TJobContext& context, int32_t imageWidth, int32_t imageHeight,
@@ -66,6 +103,8 @@ TPrintJob::TPrintJob(const TJobContext& context, int32_t imageWidth, int32_t ima
   j.ImageHeight = imageHeight;
   j.RowWidth = rowWidth;
   j.ProgressRows = progressRows;
+  CheckJobRequest(j, ditherMethod_ == 0);
+  WarnWiderThanTheMedia();
   try {
     CreateEngine();
     ConfigureEngine();
@@ -96,6 +135,18 @@ void TPrintJob::Release() noexcept {
   }
 }
 
+void TPrintJob::WarnWiderThanTheMedia() const {
+  const TJobSettings& j = c_.Settings;
+  const float mediaWidth = c_.DriverData.MediaWidth;
+  const int32_t media = MediaWidthDots(mediaWidth, j.XResolution);
+  if (media <= 0 || j.RowWidth <= media) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "The rows are %d dots wide, wider than the media (%.0f mm, %d dots at %d dpi).",
+                j.RowWidth, static_cast<double>(mediaWidth), media, j.XResolution);
+  c_.ShowMessage(text);
+}
+
 void TPrintJob::CreateEngine() {
   const TJobSettings& j = c_.Settings;
   engine_ = c_.EngineClasses.Create(c_.Screens);
@@ -124,10 +175,15 @@ void TPrintJob::AllocateBuffers() {
   const std::size_t rowSize = static_cast<std::size_t>(j.ImageWidth) + 8;
   rowBuffers_.assign(static_cast<std::size_t>(j.ChannelCount), std::vector<uint8_t>(rowSize, 255));
 
-  // The status window's preview fits 210 x 200 pixels and keeps the image's proportions.
-  const int64_t d = int64_t{j.ImageWidth} * 200 / j.ImageHeight;
+  // The status window's preview fits 210 x 200 pixels and keeps the printed image's
+  // proportions: the rows arrive at their printed width, and the preview rows follow the
+  // printed rows (ProgressRows). The image height can count source rows instead (a bitmap
+  // print converts each source row once and prints it several times), so it serves only when
+  // the job has no printed rows to count.
+  const int64_t height = j.ProgressRows > 0 ? j.ProgressRows : j.ImageHeight;
+  const int64_t d = int64_t{j.ImageWidth} * 200 / height;
   const int64_t s = std::min<int64_t>(d, 210);
-  const int64_t rows = d <= 210 ? 200 : int64_t{j.ImageHeight} * 210 / j.ImageWidth;
+  const int64_t rows = d <= 210 ? 200 : height * 210 / j.ImageWidth;
   previewWidth_ = static_cast<int32_t>(s);
   previewHeight_ = static_cast<int32_t>(rows);
   previewBuffers_.assign(static_cast<std::size_t>(j.ChannelCount),

@@ -129,6 +129,12 @@ TEST_F(PrintCommandTest, MissingPictureFailsWithAMessage) {
   EXPECT_FALSE(std::filesystem::exists(Path("x.prn")));
 }
 
+TEST_F(PrintCommandTest, InkSetWithoutPlanesFailsTheJobWithTheReason) {
+  EXPECT_NE(Zezivo("print -o '" + Path("ink.prn") + "' --ink-set 7 --no-gui"), 0);
+  EXPECT_NE(Stderr().find("ink set 7 is not one of 0..5"), std::string::npos) << Stderr();
+  EXPECT_FALSE(std::filesystem::exists(Path("ink.prn")));
+}
+
 TEST_F(PrintCommandTest, PrinterFileThatCannotBeCompletedFailsWithTheReason) {
   // The output names an existing folder: every step of the job succeeds, the file cannot
   // take its name when the printer closes.
