@@ -9,6 +9,7 @@
 #include "color/profile_table.h"
 #include "color/ulut.h"
 #include "platform/core/errors.h"
+#include "platform/spooler/spooler.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
 #include "plugin/uprintstatusform.h"
@@ -39,6 +40,19 @@ class JobTableObserver : public TLutBuildObserver {
   const std::function<void(const std::string&)>& showMessage_;
   std::unique_ptr<TProgressWindow> window_;
 };
+
+// The name of the print queue the job would use, for a job that goes into a file and so
+// never opened it. When the system has no such queue: false, and how the job chose it.
+bool SelectedQueueName(int32_t printerIndex, std::string& name) {
+  TSpoolerPrinterInfo printer;
+  TSpoolerError error;
+  if (SpoolerPrinterByIndex(printerIndex, printer, error)) {
+    name = printer.DeviceName;
+    return true;
+  }
+  name = printerIndex >= 0 ? std::to_string(printerIndex) : std::string("default");
+  return false;
+}
 
 }  // namespace
 
@@ -421,7 +435,12 @@ void TPrintJob::OpenStatusWindow() {
   statusWindow_.reset();
   std::unique_ptr<Tprintstatusform, StatusWindowDeleter> window(new Tprintstatusform);
   DisableHostWindows();
-  window->QueueName = outputFile_.empty() ? engine_->DeviceName : std::string();
+  if (outputFile_.empty())
+    window->QueueName = engine_->DeviceName;
+  else
+    window->SelectedQueue = [index = printerIndex_](std::string& name) {
+      return SelectedQueueName(index, name);
+    };
   window->SetPreviewSize(previewWidth_, previewHeight_);
   window->ShowForm();
   statusWindow_ = std::move(window);
