@@ -249,6 +249,25 @@ TEST_F(HostContractTest, SmallJobThroughTheExports) {
   SetBlock(original);
 }
 
+TEST_F(HostContractTest, AbsurdJobSizesAreRefusedBeforeAnythingIsAllocated) {
+  auto prepare = Call<uint8_t(int32_t, int32_t, int32_t, const uint8_t*, int32_t, int32_t)>(
+      "Prepare_PrintJob");
+  const Pascal name("absurd job");
+  struct Case {
+    int32_t width, height, rowWidth;
+  };
+  for (const Case& c : {Case{2147483647, 2147483647, 2147483647}, Case{2147483647, 10, 100},
+                        Case{100, 10, 2147483647}, Case{65529, 1, 65529}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", row " +
+                 std::to_string(c.rowWidth));
+    EXPECT_EQ(prepare(c.width, c.height, c.rowWidth, name.bytes, 1, c.height), 1);
+    EXPECT_EQ(Call<int32_t()>("Plugin_OpenPrinter")(), 1);
+    Call<void()>("Finalize_PrintJob")();
+  }
+  // The module goes on printing ordinary jobs.
+  EXPECT_TRUE(zezivo::ReadPrnStream(PrintJob(env_->root().file("after.prn"), 40, 3)).ok());
+}
+
 TEST_F(HostContractTest, ClosingTellsTheHostWhetherThePrinterFileWasCompleted) {
   struct Case {
     const char* what;
