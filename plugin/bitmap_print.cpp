@@ -64,8 +64,6 @@ class TPrintCleanup {
   bool closed_ = false;
 };
 
-// The common course of both bitmap prints. `convert(s)` hands source row s to the job
-// (index −1) and `print(r)` prints output row r; both give the step's result.
 // The job's image width: the printed width, and one pixel when the picture is narrower than
 // a printed dot. Such a picture prints an empty page: its rows have no dots (the row width is
 // 0), but the job still has a row of one pixel to convert into.
@@ -90,6 +88,8 @@ bool JobFits(const TJobSettings& settings, int32_t ditherMethod, int32_t printWi
   return true;
 }
 
+// The common course of both bitmap prints. `convert(s)` hands source row s to the job
+// (index −1) and `print(r)` prints output row r; both give the step's result.
 template <typename Convert, typename Print>
 uint8_t RunBitmapJob(Module& module, TJobSteps& steps, int32_t printWidth, int32_t height,
                      int32_t printHeight, std::string_view docName, std::string_view jobName,

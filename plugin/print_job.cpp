@@ -63,6 +63,10 @@ void MarkJobClosed(TJobSettings& settings) {
 
 namespace {
 
+// The status window's preview fits this many pixels across and down.
+constexpr int64_t kPreviewWidth = 210;
+constexpr int64_t kPreviewHeight = 200;
+
 // The bytes a job allocates for its buffers, in 64 bits: every term is at most a few times
 // 2^31, so the sum cannot overflow.
 int64_t JobBufferBytes(const TJobSettings& j, int32_t planes, bool withErrorRows) {
@@ -70,7 +74,7 @@ int64_t JobBufferBytes(const TJobSettings& j, int32_t planes, bool withErrorRows
   const int64_t rowBuffers = channels * (int64_t{j.ImageWidth} + 8);
   const int64_t plane = int64_t{j.RowWidth} + 8;
   const int64_t rowRecord = planes * plane * (withErrorRows ? 5 : 1) + plane / 8 * 2;
-  const int64_t preview = channels * (210 * 200 + 8);
+  const int64_t preview = channels * (kPreviewWidth * kPreviewHeight + 8);
   return rowBuffers + rowRecord + preview;
 }
 
@@ -156,7 +160,7 @@ void TPrintJob::WarnWiderThanTheMedia() const {
   if (media <= 0 || j.RowWidth <= media) return;
   char text[160];
   std::snprintf(text, sizeof text,
-                "The rows are %d dots wide, wider than the media (%.0f mm, %d dots at %d dpi).",
+                "The rows are %d dots wide, wider than the media (%g mm, %d dots at %d dpi).",
                 j.RowWidth, static_cast<double>(mediaWidth), media, j.XResolution);
   c_.ShowMessage(text);
 }
@@ -189,15 +193,14 @@ void TPrintJob::AllocateBuffers() {
   const std::size_t rowSize = static_cast<std::size_t>(j.ImageWidth) + 8;
   rowBuffers_.assign(static_cast<std::size_t>(j.ChannelCount), std::vector<uint8_t>(rowSize, 255));
 
-  // The status window's preview fits 210 x 200 pixels and keeps the printed image's
-  // proportions: the rows arrive at their printed width, and the preview rows follow the
-  // printed rows (ProgressRows). The image height can count source rows instead (a bitmap
-  // print converts each source row once and prints it several times), so it serves only when
-  // the job has no printed rows to count.
+  // The status window's preview keeps the printed image's proportions: the rows arrive at
+  // their printed width, and the preview rows follow the printed rows (ProgressRows). The
+  // image height can count source rows instead (a bitmap print converts each source row once
+  // and prints it several times), so it serves only when the job has no printed rows.
   const int64_t height = j.ProgressRows > 0 ? j.ProgressRows : j.ImageHeight;
-  const int64_t d = int64_t{j.ImageWidth} * 200 / height;
-  const int64_t s = std::min<int64_t>(d, 210);
-  const int64_t rows = d <= 210 ? 200 : height * 210 / j.ImageWidth;
+  const int64_t d = int64_t{j.ImageWidth} * kPreviewHeight / height;
+  const int64_t s = std::min(d, kPreviewWidth);
+  const int64_t rows = d <= kPreviewWidth ? kPreviewHeight : height * kPreviewWidth / j.ImageWidth;
   previewWidth_ = static_cast<int32_t>(s);
   previewHeight_ = static_cast<int32_t>(rows);
   previewBuffers_.assign(static_cast<std::size_t>(j.ChannelCount),
