@@ -17,7 +17,7 @@ struct TInkSetFlags {
   int32_t planes;
   std::array<int32_t, kMaxPlanes> flags;
 };
-constexpr std::array<TInkSetFlags, 6> kInkSetFlags = {{
+constexpr std::array<TInkSetFlags, kMaxInkSet + 1> kInkSetFlags = {{
     {4, {8, 8, 8, 8, 0, 0, 0, 0}},
     {6, {8, 8, 8, 8, 8, 8, 0, 0}},
     {6, {8, 16, 16, 8, 32, 32, 0, 0}},
@@ -66,24 +66,14 @@ TPrintEngine_Generic::TPrintEngine_Generic(Screening& screening) : TPrintEngine(
   TPrintEngine_Generic::SetInkSet(0);
 }
 
+int32_t InkSetPlanes(int32_t inkSet) {
+  if (inkSet < 0 || inkSet > kMaxInkSet) return 0;
+  return kInkSetFlags[static_cast<std::size_t>(inkSet)].planes;
+}
+
 void TPrintEngine_Generic::SetInkSet(int32_t inkSet) {
   InkSet = inkSet;
-  switch (inkSet) {
-    case 0:
-      Channels = 4;
-      break;
-    case 1:
-    case 2:
-      Channels = 6;
-      break;
-    case 3:
-    case 4:
-    case 5:
-      Channels = 8;
-      break;
-    default:
-      break;
-  }
+  if (const int32_t planes = InkSetPlanes(inkSet)) Channels = planes;
 }
 
 void TPrintEngine_Generic::SetupChannels() {
@@ -116,6 +106,8 @@ void TPrintEngine_Multi::PrintRow(TRasterRow& row) {
     if (n <= 1) continue;
     const int32_t m = PackBitsEncode(plane, n, row.PackBuffer.data());
     const uint32_t dots = static_cast<uint32_t>(n + 1) * 8;
+    // A wider row would wrap the dot count; jobs are refused before they get here.
+    ZZ_ASSERT(dots <= 0xFFFF);
     const uint8_t command[] = {0x1B,
                                0x24,
                                0x01,

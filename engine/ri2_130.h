@@ -11,6 +11,16 @@
 
 namespace zezivo {
 
+// Ink sets 0..kMaxInkSet have planes and channel flags; the engine leaves any other number's
+// set-up as it was, so a job must not ask for one.
+inline constexpr int32_t kMaxInkSet = 5;
+// The widest row a raster command can carry: its dot count is a 16-bit field that counts
+// whole packed bytes of eight dots.
+inline constexpr int32_t kMaxRowDots = 0xFFFF / 8 * 8;
+
+// The ink planes of ink set 0..kMaxInkSet (4, 6 or 8); 0 for any other number.
+int32_t InkSetPlanes(int32_t inkSet);
+
 class TPrintEngine_Generic : public TPrintEngine {
  public:
   explicit TPrintEngine_Generic(Screening& screening);

@@ -247,7 +247,8 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
   api.Plugin_EndPage();
   if (api.Plugin_EndDoc() != 0 && result == 0) result = Fail(api, "writing the job trailer");
   const TJobSettings end = api.JobSettings();
-  api.Plugin_ClosePrinter();
+  // The printer file takes its name, and the queue gets the job, only when the printer closes.
+  if (api.Plugin_ClosePrinter() != 0 && result == 0) result = Fail(api, "closing the printer");
   api.Finalize_PrintJob();
   api.Finalize_Plugin();
   const double e = stopwatch.Elapsed();

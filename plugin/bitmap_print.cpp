@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/core/errors.h"
@@ -35,9 +37,14 @@ int32_t PrintedSize(int32_t pixels, int32_t printerDpi, int32_t pictureDpi) {
 class TPrintCleanup {
  public:
   explicit TPrintCleanup(TJobSteps& steps) : steps_(steps) {}
+  // Closes the printer now; true when the output was completed.
+  bool ClosePrinter() {
+    closed_ = true;
+    return steps_.ClosePrinter() == 0;
+  }
   ~TPrintCleanup() {
     try {
-      steps_.ClosePrinter();
+      if (!closed_) steps_.ClosePrinter();
     } catch (...) {
     }
     try {
@@ -54,7 +61,32 @@ class TPrintCleanup {
 
  private:
   TJobSteps& steps_;
+  bool closed_ = false;
 };
+
+// The job's image width: the printed width, and one pixel when the picture is narrower than
+// a printed dot. Such a picture prints an empty page: its rows have no dots (the row width is
+// 0), but the job still has a row of one pixel to convert into.
+int32_t JobImageWidth(int32_t printWidth) {
+  return std::max(printWidth, 1);
+}
+
+// The job a bitmap print asks for must be one the module can prepare; it is checked before
+// the print allocates its own rows of the printed width. False, with the reason shown, when
+// it is not.
+bool JobFits(const TJobSettings& settings, int32_t ditherMethod, int32_t printWidth,
+             const std::function<void(const std::string&)>& showMessage) {
+  TJobSettings job = settings;
+  job.ImageWidth = JobImageWidth(printWidth);
+  job.RowWidth = printWidth;
+  try {
+    CheckJobRequest(job, ditherMethod == 0);
+  } catch (const ZInputError& e) {
+    showMessage(e.what());
+    return false;
+  }
+  return true;
+}
 
 // The common course of both bitmap prints. `convert(s)` hands source row s to the job
 // (index −1) and `print(r)` prints output row r; both give the step's result.
@@ -73,8 +105,8 @@ uint8_t RunBitmapJob(Module& module, TJobSteps& steps, int32_t printWidth, int32
   };
   // The rows reach the job already printWidth pixels wide, so the job's image width is the
   // printed width: every output pixel has a converted pixel of its own.
-  if (endsHere(steps.PreparePrintJob(printWidth, height, printWidth, jobName, mode, printHeight) !=
-               0))
+  if (endsHere(steps.PreparePrintJob(JobImageWidth(printWidth), height, printWidth, jobName, mode,
+                                     printHeight) != 0))
     return 1;  // nothing was started: no end of document
 
   [&] {
@@ -100,9 +132,11 @@ uint8_t RunBitmapJob(Module& module, TJobSteps& steps, int32_t printWidth, int32
       if (endsHere(steps.EndPage() != 0)) return;
     }
   }();
-  // A document whose end could not be written did not print either.
+  // A document whose end could not be written, or whose output could not be completed, did
+  // not print either.
   const bool endFailed = steps.EndDoc() != 0;
-  return (lastFailed || endFailed) ? 1 : 0;
+  const bool closeFailed = !cleanup.ClosePrinter();
+  return (lastFailed || endFailed || closeFailed) ? 1 : 0;
 }
 
 // The byte offset in a source row of every output pixel's source pixel.
@@ -131,8 +165,9 @@ uint8_t Module::PrintBitmap(const TBitmap& bitmap, const int32_t resolution[2], 
   const int32_t xdpi = driverData_.XResolution;
   const int32_t printWidth = PrintedSize(W, xdpi, resolution[0]);
   const int32_t printHeight = PrintedSize(H, xdpi, resolution[1]);
+  if (!JobFits(jobSettings_, driverData_.DitherMethod, printWidth, ShowMessage)) return 1;
   std::vector<std::vector<uint8_t>> rows(
-      4, std::vector<uint8_t>(static_cast<std::size_t>(printWidth)));
+      4, std::vector<uint8_t>(static_cast<std::size_t>(JobImageWidth(printWidth))));
   const std::vector<std::size_t> source = SourceOffsets(W, printWidth, 4);
   profileInfo_.LoadProfile(driverData_.ProfilePath.str(), false, gamma);
   TJobSteps& s = steps ? *steps : *this;
@@ -183,10 +218,11 @@ uint8_t Module::PrintInkBitmaps(const TBitmap& first, const TBitmap& second,
   const int32_t xdpi = driverData_.XResolution;
   const int32_t printWidth = PrintedSize(W, xdpi, resolution[0]);
   const int32_t printHeight = PrintedSize(H, xdpi, resolution[1]);
+  if (!JobFits(jobSettings_, driverData_.DitherMethod, printWidth, ShowMessage)) return 1;
   profileInfo_.LoadProfile(driverData_.ProfilePath.str(), false, 0.0);
   // The scaled copies of the two current rows, three ink amounts per pixel.
-  std::vector<uint8_t> a(static_cast<std::size_t>(printWidth) * 3);
-  std::vector<uint8_t> b(static_cast<std::size_t>(printWidth) * 3);
+  std::vector<uint8_t> a(static_cast<std::size_t>(JobImageWidth(printWidth)) * 3);
+  std::vector<uint8_t> b(static_cast<std::size_t>(JobImageWidth(printWidth)) * 3);
   const std::vector<std::size_t> source = SourceOffsets(W, printWidth, 3);
   const auto scale = [&](const uint8_t* scan, std::vector<uint8_t>& out) {
     for (std::size_t x = 0; x < source.size(); ++x)

@@ -28,7 +28,8 @@ class TJobSteps {
                               int32_t index) = 0;
   virtual int32_t EndPage() = 0;
   virtual int32_t EndDoc() = 0;
-  virtual void ClosePrinter() = 0;
+  // 0 when the output was completed, 1 when it was not.
+  virtual int32_t ClosePrinter() = 0;
   virtual void FinalizePrintJob() = 0;
   virtual int32_t Status() = 0;
 };

@@ -79,6 +79,20 @@ enum TGmaDataType : int32_t {
 //   ColourMode    what the rows carry (the fifth argument), one of the colour modes below
 //   ProgressRows  the rows the job prints, the divisor of its progress (the sixth argument)
 
+//
+// The module prints the first RowWidth pixels of every row and drops the rest, which is how a
+// host clips a job to the media: it prepares the job with RowWidth = the media's width in dots
+// (MediaWidthDots of TDriverData.MediaWidth and XResolution, datatype items 19 and 17) when
+// the image is wider. A job whose rows are wider than the media prints with a warning.
+
+// The media's width in dots across: `widthMm` millimetres at `xResolution` dots per inch,
+// rounded down; 0 when either is not a usable size.
+inline int32_t MediaWidthDots(float widthMm, int32_t xResolution) {
+  if (!(widthMm > 0.0f) || xResolution <= 0) return 0;
+  const double dots = static_cast<double>(widthMm) / 25.4 * xResolution;
+  return dots < 2147483647.0 ? static_cast<int32_t>(dots) : 2147483647;
+}
+
 inline constexpr int32_t kColourModeRgb = kLutModeRgb;  // rows of blue, green, red
 inline constexpr int32_t kColourModeLab = kLutModeLab;  // rows of L, a, b
 inline constexpr int32_t kColourModeInk = kLutModeInk;  // rows of C, M, Y with K fourth
@@ -112,7 +126,10 @@ using TPrintRowFn = uint8_t(const uint8_t* r1, const uint8_t* r2, const uint8_t*
                             int32_t ignored, int32_t length, const uint8_t* r4);
 using TEndPageFn = int32_t();
 using TEndDocFn = int32_t();
-using TClosePrinterFn = void();
+// 0 when the output was completed (the printer file took its name, the queue accepted the
+// job), 1 when it was not. The result travels where a routine without one leaves its scratch
+// register, so a host that ignores it calls it unchanged.
+using TClosePrinterFn = int32_t();
 using TStatusFn = int32_t();
 
 // The module's bitmap handles on this platform (plugin/bitmap_handles.h).

@@ -366,11 +366,10 @@ int32_t Module::EndDoc() {
   return job_ ? job_->EndDoc() : 1;
 }
 
-void Module::ClosePrinter() {
-  if (job_)
-    job_->ClosePrinter();
-  else
-    MarkJobClosed(jobSettings_);
+int32_t Module::ClosePrinter() {
+  if (job_) return job_->ClosePrinter();
+  MarkJobClosed(jobSettings_);
+  return 1;
 }
 
 void Module::FinalizePrintJob() {

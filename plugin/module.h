@@ -109,7 +109,9 @@ class Module : public TJobSteps {
   int32_t StartCut();
   int32_t EndCut();
   int32_t EndDoc() override;
-  void ClosePrinter() override;
+  // Plugin_ClosePrinter: 0 when the output was completed, 1 when it was not (also without a
+  // job).
+  int32_t ClosePrinter() override;
   void FinalizePrintJob() override;
   int32_t Status() override { return jobSettings_.JobDone; }
   // The running job, from Prepare_PrintJob to Finalize_PrintJob; nullptr otherwise.

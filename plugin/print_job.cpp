@@ -3,11 +3,13 @@
 #include "plugin/print_job.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "color/profile_table.h"
 #include "color/ulut.h"
 #include "platform/core/errors.h"
+#include "platform/spooler/spooler.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
 #include "plugin/uprintstatusform.h"
@@ -39,11 +41,64 @@ class JobTableObserver : public TLutBuildObserver {
   std::unique_ptr<TProgressWindow> window_;
 };
 
+// The name of the print queue the job would use, for a job that goes into a file and so
+// never opened it. When the system has no such queue: false, and how the job chose it.
+bool SelectedQueueName(int32_t printerIndex, std::string& name) {
+  TSpoolerPrinterInfo printer;
+  TSpoolerError error;
+  if (SpoolerPrinterByIndex(printerIndex, printer, error)) {
+    name = printer.DeviceName;
+    return true;
+  }
+  name = printerIndex >= 0 ? std::to_string(printerIndex) : std::string("default");
+  return false;
+}
+
 }  // namespace
 
 void MarkJobClosed(TJobSettings& settings) {
   settings.JobDone = 1;
   settings.StatusText.assign(kStatusFinalizing);
+}
+
+namespace {
+
+// The status window's preview fits this many pixels across and down.
+constexpr int64_t kPreviewWidth = 210;
+constexpr int64_t kPreviewHeight = 200;
+
+// The bytes a job allocates for its buffers, in 64 bits: every term is at most a few times
+// 2^31, so the sum cannot overflow.
+int64_t JobBufferBytes(const TJobSettings& j, int32_t planes, bool withErrorRows) {
+  const int64_t channels = std::max(j.ChannelCount, 0);
+  const int64_t rowBuffers = channels * (int64_t{j.ImageWidth} + 8);
+  const int64_t plane = int64_t{j.RowWidth} + 8;
+  const int64_t rowRecord = planes * plane * (withErrorRows ? 5 : 1) + plane / 8 * 2;
+  const int64_t preview = channels * (kPreviewWidth * kPreviewHeight + 8);
+  return rowBuffers + rowRecord + preview;
+}
+
+std::string Megabytes(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+  return text;
+}
+
+}  // namespace
+
+void CheckJobRequest(const TJobSettings& j, bool withErrorRows) {
+  const int32_t planes = InkSetPlanes(j.InkSet);
+  if (planes == 0)
+    throw ZInputError("ink set " + std::to_string(j.InkSet) + " is not one of 0.." +
+                      std::to_string(kMaxInkSet));
+  if (j.RowWidth > kMaxRowDots)
+    throw ZInputError("rows of " + std::to_string(j.RowWidth) + " dots are wider than the " +
+                      std::to_string(kMaxRowDots) + " dots a raster row of the printer can carry");
+  const int64_t bytes = JobBufferBytes(j, planes, withErrorRows);
+  if (bytes > kJobMemoryBudget)
+    throw ZInputError("rows of " + std::to_string(j.ImageWidth) + " pixels need " +
+                      Megabytes(bytes) + " of buffers, more than the " +
+                      Megabytes(kJobMemoryBudget) + " a job may use");
 }
 
 // ---- Preparation
@@ -66,6 +121,8 @@ TPrintJob::TPrintJob(const TJobContext& context, int32_t imageWidth, int32_t ima
   j.ImageHeight = imageHeight;
   j.RowWidth = rowWidth;
   j.ProgressRows = progressRows;
+  CheckJobRequest(j, ditherMethod_ == 0);
+  WarnWiderThanTheMedia();
   try {
     CreateEngine();
     ConfigureEngine();
@@ -96,6 +153,18 @@ void TPrintJob::Release() noexcept {
   }
 }
 
+void TPrintJob::WarnWiderThanTheMedia() const {
+  const TJobSettings& j = c_.Settings;
+  const float mediaWidth = c_.DriverData.MediaWidth;
+  const int32_t media = MediaWidthDots(mediaWidth, j.XResolution);
+  if (media <= 0 || j.RowWidth <= media) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "The rows are %d dots wide, wider than the media (%g mm, %d dots at %d dpi).",
+                j.RowWidth, static_cast<double>(mediaWidth), media, j.XResolution);
+  c_.ShowMessage(text);
+}
+
 void TPrintJob::CreateEngine() {
   const TJobSettings& j = c_.Settings;
   engine_ = c_.EngineClasses.Create(c_.Screens);
@@ -124,10 +193,14 @@ void TPrintJob::AllocateBuffers() {
   const std::size_t rowSize = static_cast<std::size_t>(j.ImageWidth) + 8;
   rowBuffers_.assign(static_cast<std::size_t>(j.ChannelCount), std::vector<uint8_t>(rowSize, 255));
 
-  // The status window's preview fits 210 x 200 pixels and keeps the image's proportions.
-  const int64_t d = int64_t{j.ImageWidth} * 200 / j.ImageHeight;
-  const int64_t s = std::min<int64_t>(d, 210);
-  const int64_t rows = d <= 210 ? 200 : int64_t{j.ImageHeight} * 210 / j.ImageWidth;
+  // The status window's preview keeps the printed image's proportions: the rows arrive at
+  // their printed width, and the preview rows follow the printed rows (ProgressRows). The
+  // image height can count source rows instead (a bitmap print converts each source row once
+  // and prints it several times), so it serves only when the job has no printed rows.
+  const int64_t height = j.ProgressRows > 0 ? j.ProgressRows : j.ImageHeight;
+  const int64_t d = int64_t{j.ImageWidth} * kPreviewHeight / height;
+  const int64_t s = std::min(d, kPreviewWidth);
+  const int64_t rows = d <= kPreviewWidth ? kPreviewHeight : height * kPreviewWidth / j.ImageWidth;
   previewWidth_ = static_cast<int32_t>(s);
   previewHeight_ = static_cast<int32_t>(rows);
   previewBuffers_.assign(static_cast<std::size_t>(j.ChannelCount),
@@ -228,7 +301,7 @@ int32_t TPrintJob::EndDoc() {
   return engine_->WriteTrailer();
 }
 
-void TPrintJob::ClosePrinter() {
+int32_t TPrintJob::ClosePrinter() {
   MarkJobClosed(c_.Settings);
   // The window goes and the host gets its windows back also when closing the output fails.
   struct CloseWindowAtEnd {
@@ -237,7 +310,18 @@ void TPrintJob::ClosePrinter() {
   } closeWindow{*this};
   if (statusWindow_) statusWindow_->RefreshNow();
   RefreshStatusWindow();
-  engine_->Close();
+  const bool wasOpen = engine_->IsOpen != 0;
+  const bool writeFailed = engine_->Aborted != 0;
+  if (engine_->Close()) return 0;
+  // The document did not reach its end: the printer file could not take its name, or the
+  // queue did not accept the job. Printing is over, but nothing was printed.
+  if (wasOpen) {
+    c_.Settings.StatusText.assign(kStatusPrintError);
+    // A write error was reported with its row already; a failure of the end itself is news.
+    if (!writeFailed)
+      c_.ShowMessage(kStatusPrintError + std::string("\r\r") + engine_->LastError.Text);
+  }
+  return 1;
 }
 
 // ---- Rows
@@ -354,7 +438,12 @@ void TPrintJob::OpenStatusWindow() {
   statusWindow_.reset();
   std::unique_ptr<Tprintstatusform, StatusWindowDeleter> window(new Tprintstatusform);
   DisableHostWindows();
-  window->QueueName = outputFile_.empty() ? engine_->DeviceName : std::string();
+  if (outputFile_.empty())
+    window->QueueName = engine_->DeviceName;
+  else
+    window->SelectedQueue = [index = printerIndex_](std::string& name) {
+      return SelectedQueueName(index, name);
+    };
   window->SetPreviewSize(previewWidth_, previewHeight_);
   window->ShowForm();
   statusWindow_ = std::move(window);

@@ -98,7 +98,9 @@ class TPrintJob {
   int32_t StartCut();
   int32_t EndCut();
   int32_t EndDoc();
-  void ClosePrinter();
+  // Closes the output: 0 when the document reached its end (the printer file took its name,
+  // the queue accepted the job), 1 when it did not.
+  int32_t ClosePrinter();
 
   // Fills the row buffers from a pair of ink rows: the node planes of every pixel.
   void SeparateInkRow(const uint8_t* first, const uint8_t* second, int32_t length);
@@ -113,6 +115,7 @@ class TPrintJob {
   Tprintstatusform* StatusWindow() const { return statusWindow_.get(); }
 
  private:
+  void WarnWiderThanTheMedia() const;
   void CreateEngine();
   void ConfigureEngine();
   void AllocateBuffers();
@@ -153,5 +156,15 @@ class TPrintJob {
 // What closing the printer does to the job settings record, with or without a job: the job
 // is done and the status says so.
 void MarkJobClosed(TJobSettings& settings);
+
+// The memory a job's row buffers, row record and preview may take together. The widest row the
+// printer takes needs about 3 MB of them; only a host that hands over rows far wider than it
+// prints comes near the budget.
+inline constexpr int64_t kJobMemoryBudget = int64_t{64} << 20;
+
+// Whether a job of these settings (ink set, channels, image and row width) can be prepared,
+// checked before anything is allocated: an ink set the engine has planes for, rows a raster
+// command can carry, buffers within the budget. Throws ZInputError that names the limit.
+void CheckJobRequest(const TJobSettings& settings, bool withErrorRows);
 
 }  // namespace zezivo

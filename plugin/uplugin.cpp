@@ -140,8 +140,10 @@ ZZ_EXPORT int32_t ZZ_CALL Plugin_EndDoc() {
   return Guarded<int32_t>(1, [] { return M().EndDoc(); });
 }
 
-ZZ_EXPORT void ZZ_CALL Plugin_ClosePrinter() {
-  Guarded([] { M().ClosePrinter(); });
+// The result is the closing result of the output (0 = the document was completed); a host
+// that takes the routine as one without a result loses nothing.
+ZZ_EXPORT int32_t ZZ_CALL Plugin_ClosePrinter() {
+  return Guarded<int32_t>(1, [] { return M().ClosePrinter(); });
 }
 
 ZZ_EXPORT void ZZ_CALL Finalize_PrintJob() {

@@ -10,7 +10,10 @@ namespace zezivo {
 bool LoadDriverState(const TRegistry& registry, TDriverData& data) {
   const auto stored = registry.ReadBinary(kProductKey, kDriverStateValue);
   if (!stored || stored->size() != sizeof(TDriverData)) return false;
-  std::memcpy(&data, stored->data(), sizeof data);
+  TDriverData block;
+  std::memcpy(&block, stored->data(), sizeof block);
+  if (!DriverDataUsable(block)) return false;
+  data = block;
   return true;
 }
 

@@ -139,6 +139,8 @@ void Tprintstatusform::RefreshStatus(TJobSettings& job, int32_t pageCounter, boo
 
   const int64_t pages = 1;
   double f = rowsPerPage * pages == 0 ? 0.0 : static_cast<double>(done) / (rowsPerPage * pages);
+  // With one page counted, the rows of a second page would take the fraction past the end.
+  f = std::clamp(f, 0.0, 1.0);
   if (job.JobDone > 0) f = 1.0;
 
   const int64_t seconds = elapsedMs / 1000;
@@ -256,8 +258,11 @@ void Tprintstatusform::PlaceWindow() {
 }
 
 void Tprintstatusform::SpeedButton3Click(TComponent*) {
-  if (QueueName.empty() || !OpenQueuePage || !OpenQueuePage(QueuePageUrl(QueueName)))
-    ShowMessage("Queue for Printer " + QueueName + " is not available");
+  std::string name = QueueName;
+  bool known = !name.empty();
+  if (!known && SelectedQueue) known = SelectedQueue(name);
+  if (!known || !OpenQueuePage || !OpenQueuePage(QueuePageUrl(name)))
+    ShowMessage("Queue for Printer " + name + " is not available");
 }
 
 }  // namespace zezivo

@@ -36,6 +36,10 @@ class Tprintstatusform : public TForm {
   std::function<bool(const std::string&)> OpenQueuePage;
   // The print queue of the job (empty when the job goes into a file).
   std::string QueueName;
+  // Names the selected print queue of a job that goes into a file, false when the system has
+  // no such queue; asked only when the queue button is pressed, so such a job never waits for
+  // the spooler otherwise.
+  std::function<bool(std::string& name)> SelectedQueue;
 
   // Updates every text, bar and mark from the job (see the window's description above);
   // nothing happens before the next refresh is due. May set job.JobDone.

@@ -67,6 +67,7 @@ class WatchedSteps : public TJobSteps {
     std::string name;
     uint8_t disabled;
   } prepared{};
+  int32_t previewWidth = -1, previewHeight = -1;  // of the status window, once prepared
 
   bool Faulty(const std::string& step) {
     calls.push_back(step);
@@ -89,8 +90,13 @@ class WatchedSteps : public TJobSteps {
                           int32_t colourMode, int32_t progressRows) override {
     prepared = {
         w, h, rowWidth, colourMode, progressRows, std::string(n), module.DriverData().Gma.Disabled};
-    return Faulty("Prepare") ? 1
-                             : real.PreparePrintJob(w, h, rowWidth, n, colourMode, progressRows);
+    if (Faulty("Prepare")) return 1;
+    const uint8_t result = real.PreparePrintJob(w, h, rowWidth, n, colourMode, progressRows);
+    if (const TPrintJob* job = module.Job()) {
+      previewWidth = job->PreviewWidth();
+      previewHeight = job->PreviewHeight();
+    }
+    return result;
   }
   int32_t OpenPrinter() override { return Faulty("Open") ? 1 : real.OpenPrinter(); }
   uint8_t StartDoc(std::string_view n) override {
@@ -123,9 +129,9 @@ class WatchedSteps : public TJobSteps {
   }
   int32_t EndPage() override { return Faulty("EndPage") ? 1 : real.EndPage(); }
   int32_t EndDoc() override { return Faulty("EndDoc") ? 1 : real.EndDoc(); }
-  void ClosePrinter() override {
+  int32_t ClosePrinter() override {
     calls.push_back("Close");
-    real.ClosePrinter();
+    return real.ClosePrinter();
   }
   void FinalizePrintJob() override {
     calls.push_back("Finalize");
@@ -224,6 +230,74 @@ TEST_F(BitmapPrintTest, RowsAndColumnsComeFromTheNearestSourcePixel) {
   EXPECT_EQ(NearestSourcePixel(0, 100, 200), 0);
   EXPECT_EQ(NearestSourcePixel(199, 100, 200), 99);
   EXPECT_EQ(NearestSourcePixel(100, 100, 200), 49);
+}
+
+TEST_F(BitmapPrintTest, ThePreviewKeepsThePrintedProportions) {
+  struct Case {
+    int w, h;
+    int32_t across, along;
+    int32_t previewWidth, previewHeight;
+  };
+  const std::vector<Case> cases = {
+      {100, 100, 360, 360, 200, 200},  // printed 200 x 200 from 100 source rows
+      {40, 100, 360, 360, 80, 200},    // printed 80 x 200
+      {300, 100, 720, 720, 210, 70},   // printed 300 x 100: as wide as the preview allows
+      {100, 50, 720, 360, 200, 200},   // printed 100 x 100 from 50 source rows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at " +
+                 std::to_string(c.across) + " x " + std::to_string(c.along));
+    WatchedSteps steps(module);
+    const int32_t resolution[2] = {c.across, c.along};
+    ASSERT_EQ(module.PrintBitmap(Numbered(c.w, c.h), resolution, 1, "d", "j", 0.0f, &steps), 0);
+    EXPECT_EQ(steps.previewWidth, c.previewWidth);
+    EXPECT_EQ(steps.previewHeight, c.previewHeight);
+  }
+}
+
+TEST_F(BitmapPrintTest, APictureNarrowerThanADotPrintsAnEmptyPage) {
+  struct Case {
+    const char* what;
+    int32_t across, along;
+    int rows;
+  };
+  // 720 x 1 div 1000 = 0 dots across; 4 x 720 div 720 = 4 rows, or 4 x 720 div 1000 = 2.
+  const std::vector<Case> cases = {
+      {"no dots across", 1000, 720, 4},
+      {"no dots across, fewer rows", 1000, 1000, 2},
+      {"no rows either", 1000, 100000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WatchedSteps steps(module);
+    const int32_t resolution[2] = {c.across, c.along};
+    EXPECT_EQ(module.PrintBitmap(Numbered(1, 4), resolution, 1, "d", "j", 0.0f, &steps), 0);
+    EXPECT_EQ(steps.Outline(), kFullJob);
+    EXPECT_EQ(steps.prepared.rowWidth, 0);
+    const TPrnFile f = ReadPrnStream(ReadBytes(Path("bitmap.prn")));
+    ASSERT_TRUE(f.ok()) << (f.issues.empty() ? "" : f.issues[0].text);
+    EXPECT_EQ(f.rows, c.rows);
+    EXPECT_TRUE(f.planes.empty());
+    // Two ink pictures of the same size print the same empty page.
+    TBitmap ink(1, 4, pf24bit);
+    EXPECT_EQ(module.PrintInkBitmaps(ink, ink, resolution, "d", "j"), 0);
+    EXPECT_EQ(ReadPrnStream(ReadBytes(Path("bitmap.prn"))).rows, c.rows);
+  }
+}
+
+TEST_F(BitmapPrintTest, APrintWiderThanARasterRowIsRefusedBeforeItsRowsAreMade) {
+  // 100 pixels at 1 dpi are 72 000 dots at 720 dpi.
+  const int32_t resolution[2] = {1, 720};
+  WatchedSteps steps(module);
+  EXPECT_EQ(module.PrintBitmap(Numbered(100, 2), resolution, 1, "d", "j", 0.0f, &steps), 1);
+  EXPECT_EQ(module.PrintInkBitmaps(TBitmap(100, 2), TBitmap(100, 2), resolution, "d", "j", &steps),
+            1);
+  EXPECT_TRUE(steps.calls.empty());
+  EXPECT_EQ(shown, std::vector<std::string>(
+                       2,
+                       "rows of 72000 dots are wider than the 65528 dots a raster row of the "
+                       "printer can carry"));
+  EXPECT_FALSE(std::filesystem::exists(Path("bitmap.prn")));
 }
 
 TEST_F(BitmapPrintTest, ResolutionZeroPrintsNothing) {
@@ -345,6 +419,25 @@ TEST_F(BitmapPrintTest, PrinterThatCannotOpenStillEndsTheDocumentBeforeClosing) 
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_FALSE(Messages()[0].Answered);  // the default button: Abort
   EXPECT_EQ(session.Renderer().Cursor(), crDefault);
+}
+
+TEST_F(BitmapPrintTest, OutputThatCannotBeCompletedFailsThePrint) {
+  // Every step succeeds, but the printer file cannot take its name: a folder is in the way.
+  const std::string folder = Path("folder.prn");
+  std::filesystem::create_directory(folder);
+  module.SetDatatype(kItemOutputFile, folder);
+  WatchedSteps steps(module);
+  const int32_t resolution[2] = {720, 720};
+  EXPECT_EQ(module.PrintBitmap(Numbered(8, 4), resolution, 1, "d", "j", 0.0f, &steps), 1);
+  EXPECT_EQ(steps.Outline(), kFullJob);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  // The reason comes after the table build's warning.
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().rfind("Print Error Detected!\r\r", 0), 0u) << shown.back();
+  EXPECT_NE(shown.back().find(folder), std::string::npos) << shown.back();
+  // Through the export the same print is a failure too.
+  module.SetDatatype(kItemOutputFile, folder);
+  EXPECT_EQ(module.RipBitmap(Numbered(8, 4), 1, resolution, "d", "j", 1), 1);
 }
 
 TEST_F(BitmapPrintTest, StatusOfADoneJobLeavesTheRowsAndEndsTheDocument) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/headless/headless_renderer.h"
 #include "plugin/module.h"
+#include "plugin/uprintstatusform.h"
 #include "tests/support/cups_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,7 +56,7 @@ class CupsJobTest : public ::testing::Test {
     for (int y = 0; y < height; ++y) ASSERT_EQ(Row(width, y), 0) << "row " << y;
     module.EndPage();
     EXPECT_EQ(module.EndDoc(), 0);
-    module.ClosePrinter();
+    EXPECT_EQ(module.ClosePrinter(), 0);
     module.FinalizePrintJob();
   }
 
@@ -88,6 +90,50 @@ TEST_F(CupsJobTest, QueueReceivesTheBytesOfThePrinterFile) {
   }
 }
 
+TEST_F(CupsJobTest, QueueButtonOfAJobIntoAFileNamesTheChosenQueue) {
+  THeadlessSession session;
+  struct Case {
+    const char* what;
+    int32_t printerIndex;
+    bool opens;
+    std::vector<std::string> opened;  // the pages asked for
+    std::string message;              // empty when none
+  };
+  const std::vector<Case> cases = {
+      {"queue page", 0, true, {"http://localhost:631/printers/ri2"}, ""},
+      {"page not available",
+       0,
+       false,
+       {"http://localhost:631/printers/ri2"},
+       "Queue for Printer ri2 is not available"},
+      {"no such queue", 5, true, {}, "Queue for Printer 5 is not available"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    module.SetDatatype(kItemOutputFile, env.root().file("queue.prn"));
+    module.DriverData().PrinterIndex = c.printerIndex;
+    ASSERT_EQ(module.PreparePrintJob(32, 1, 32, "queue", 1, 1), 0);
+    ASSERT_EQ(module.OpenPrinter(), 0);
+    Tprintstatusform* window = module.Job()->StatusWindow();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> opened;
+    window->OpenQueuePage = [&](const std::string& url) {
+      opened.push_back(url);
+      return c.opens;
+    };
+    const std::size_t before = session.Renderer().Messages().size();
+    ASSERT_TRUE(window->SpeedButton3->UserClick());
+    EXPECT_EQ(opened, c.opened);
+    const auto& messages = session.Renderer().Messages();
+    ASSERT_EQ(messages.size(), before + (c.message.empty() ? 0 : 1));
+    if (!c.message.empty()) {
+      EXPECT_EQ(messages.back().Request.Text, c.message);
+    }
+    module.ClosePrinter();
+    module.FinalizePrintJob();
+  }
+}
+
 TEST_F(CupsJobTest, SchedulerDyingMidJobFailsTheNextRows) {
   const int width = 3000;
   Begin(width, 200, "");
@@ -102,7 +148,11 @@ TEST_F(CupsJobTest, SchedulerDyingMidJobFailsTheNextRows) {
   EXPECT_EQ(Row(width, y), 1);
   module.EndPage();
   module.EndDoc();
-  module.ClosePrinter();
+  // The queue never got the whole job; the row already said so, the close says it again
+  // without a second message.
+  const std::size_t messages = shown.size();
+  EXPECT_EQ(module.ClosePrinter(), 1);
+  EXPECT_EQ(shown.size(), messages);
   module.FinalizePrintJob();
   EXPECT_EQ(module.Status(), 1);
 }

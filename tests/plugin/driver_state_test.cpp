@@ -2,7 +2,10 @@
 // of the test's own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "platform/fs/fs.h"
@@ -233,6 +236,89 @@ TEST_F(InitializeTest, StoredBlockOfAnotherLengthResetsAndStoresTheDefaults) {
     EXPECT_EQ(fresh.DriverData().NoiseAmount, 5);
     EXPECT_EQ(Stored(), Bytes(fresh));
   }
+}
+
+TEST_F(InitializeTest, StoredBlockWithDamagedFieldsResetsAndStoresTheDefaults) {
+  TDriverData defaults;
+  ResetDriverData(defaults);
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::function<void(TDriverData&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"zero bytes", [](TDriverData& d) { std::memset(&d, 0, sizeof d); }},
+      {"random bytes",
+       [](TDriverData& d) {
+         std::mt19937 random(2240);
+         auto* p = reinterpret_cast<uint8_t*>(&d);
+         for (std::size_t i = 0; i < sizeof d; ++i) p[i] = static_cast<uint8_t>(random());
+       }},
+      {"block size", [](TDriverData& d) { d.BlockSize = 2241; }},
+      {"model", [](TDriverData& d) { d.Model.assign("VU2_131"); }},
+      {"roll flag", [](TDriverData& d) { d.RollMedia = 7; }},
+      {"profile path with a NUL",
+       [](TDriverData& d) {
+         d.ProfilePath.assign("a.icc");
+         d.ProfilePath.text[1] = 0;
+       }},
+      {"UCR curve not a number", [nan](TDriverData& d) { d.UcrSettings.Y2 = nan; }},
+      {"GMA gamma infinite", [](TDriverData& d) { d.Gma.Gamma = HUGE_VAL; }},
+      {"GMA description too long", [](TDriverData& d) { d.Gma.Desc.len = 41; }},
+      {"GMA anchor not a number", [nan](TDriverData& d) { d.Gma.Anchors[3].HueParams[2] = nan; }},
+      {"GMA switch", [](TDriverData& d) { d.Gma.Disabled = 2; }},
+      {"dither method", [](TDriverData& d) { d.DitherMethod = 6; }},
+      {"noise", [](TDriverData& d) { d.NoiseAmount = -1; }},
+      {"screen angle", [nan](TDriverData& d) { d.ScreenAngles[5] = nan; }},
+      {"no resolution across", [](TDriverData& d) { d.XResolution = 0; }},
+      {"resolution along beyond a row per inch", [](TDriverData& d) { d.YResolution = 65529; }},
+      {"ink set", [](TDriverData& d) { d.InkSet = 11; }},
+      {"dot style", [](TDriverData& d) { d.DotStyle = -1; }},
+      {"printer index", [](TDriverData& d) { d.PrinterIndex = -2; }},
+      {"media width", [](TDriverData& d) { d.MediaWidth = 0.0f; }},
+      {"media length", [nan](TDriverData& d) { d.MediaLength = static_cast<float>(nan); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDriverData stored = defaults;
+    stored.DitherMethod = 3;  // not the default: a block taken as it is would keep it
+    c.damage(stored);
+    EXPECT_FALSE(DriverDataUsable(stored));
+    {
+      TRegistry reg(env.home() + "registry.db");
+      SaveDriverState(reg, stored);
+    }
+    Module fresh;
+    fresh.Initialize();
+    EXPECT_EQ(fresh.DriverData().DitherMethod, 0);
+    EXPECT_EQ(fresh.DriverData().XResolution, 720);
+    EXPECT_EQ(Stored(), Bytes(fresh));
+  }
+}
+
+TEST_F(InitializeTest, StoredBlockWithEveryFieldAtTheEndOfItsRangeIsKept) {
+  TDriverData stored;
+  ResetDriverData(stored);
+  stored.Unidirectional = 1;
+  stored.RollMedia = 0;
+  stored.Wide42 = 1;
+  stored.DitherMethod = 5;
+  stored.NoiseAmount = 0;
+  stored.XResolution = 1;  // what an empty profile path makes current
+  stored.YResolution = 65528;
+  stored.InkSet = 10;  // "MONO": a name, although the printer has no planes for it
+  stored.DotStyle = 5;
+  stored.PassCount = 0;  // the passes are free: the job header sends its own default
+  stored.PrinterIndex = -1;
+  stored.MediaLength = 0.0f;
+  stored.Gma.Disabled = 1;
+  ASSERT_TRUE(DriverDataUsable(stored));
+  {
+    TRegistry reg(env.home() + "registry.db");
+    SaveDriverState(reg, stored);
+  }
+  module.Initialize();
+  EXPECT_EQ(std::memcmp(&module.DriverData(), &stored, sizeof stored), 0);
 }
 
 TEST_F(InitializeTest, PublishesTheProfileLoaderAddress) {

@@ -249,4 +249,56 @@ TEST_F(HostContractTest, SmallJobThroughTheExports) {
   SetBlock(original);
 }
 
+TEST_F(HostContractTest, AbsurdJobSizesAreRefusedBeforeAnythingIsAllocated) {
+  auto prepare = Call<uint8_t(int32_t, int32_t, int32_t, const uint8_t*, int32_t, int32_t)>(
+      "Prepare_PrintJob");
+  const Pascal name("absurd job");
+  struct Case {
+    int32_t width, height, rowWidth;
+  };
+  for (const Case& c : {Case{2147483647, 2147483647, 2147483647}, Case{2147483647, 10, 100},
+                        Case{100, 10, 2147483647}, Case{65529, 1, 65529}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", row " +
+                 std::to_string(c.rowWidth));
+    EXPECT_EQ(prepare(c.width, c.height, c.rowWidth, name.bytes, 1, c.height), 1);
+    EXPECT_EQ(Call<int32_t()>("Plugin_OpenPrinter")(), 1);
+    Call<void()>("Finalize_PrintJob")();
+  }
+  // The module goes on printing ordinary jobs.
+  EXPECT_TRUE(zezivo::ReadPrnStream(PrintJob(env_->root().file("after.prn"), 40, 3)).ok());
+}
+
+TEST_F(HostContractTest, ClosingTellsTheHostWhetherThePrinterFileWasCompleted) {
+  struct Case {
+    const char* what;
+    bool folderInTheWay;
+    int32_t closed;
+  };
+  for (const Case& c : {Case{"a file", false, 0}, Case{"a folder in the way", true, 1}}) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        env_->root().file(std::string("closing-") + (c.folderInTheWay ? "dir" : "file"));
+    if (c.folderInTheWay) std::filesystem::create_directory(path);
+    SetItem(14, path);
+    const Pascal name("closing job");
+    const uint8_t row[16] = {};
+    ASSERT_EQ(Call<uint8_t(int32_t, int32_t, int32_t, const uint8_t*, int32_t, int32_t)>(
+                  "Prepare_PrintJob")(16, 1, 16, name.bytes, 1, 1),
+              0);
+    ASSERT_EQ(Call<int32_t()>("Plugin_OpenPrinter")(), 0);
+    EXPECT_EQ(Call<uint8_t(const uint8_t*)>("Plugin_StartDoc")(name.bytes), 0);
+    Call<int32_t(int32_t)>("Plugin_StartPage")(1);
+    auto printRow = Call<uint8_t(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t,
+                                 int32_t, const uint8_t*)>("Plugin_PrintRow");
+    EXPECT_EQ(printRow(row, row, row, -1, 0, 16, nullptr), 0);
+    EXPECT_EQ(printRow(row, row, row, 0, 0, 16, nullptr), 0);
+    Call<int32_t()>("Plugin_EndPage")();
+    EXPECT_EQ(Call<int32_t()>("Plugin_EndDoc")(), 0);
+    EXPECT_EQ(Call<int32_t()>("Plugin_ClosePrinter")(), c.closed);
+    EXPECT_EQ(Call<int32_t()>("Plugin_Status")(), 1);
+    Call<void()>("Finalize_PrintJob")();
+    EXPECT_EQ(std::filesystem::is_regular_file(path), !c.folderInTheWay);
+  }
+}
+
 }  // namespace

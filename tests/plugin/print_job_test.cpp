@@ -17,6 +17,7 @@
 
 #include "color/ulut.h"
 #include "engine/prn_reader.h"
+#include "engine/ri2_130.h"
 #include "plugin/module.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,7 +97,7 @@ class PrintJobTest : public ::testing::Test {
     for (int y = 0; y < pic.height; ++y) EXPECT_EQ(Row(pic, y), 0) << "row " << y;
     module.EndPage();
     EXPECT_EQ(module.EndDoc(), 0);
-    module.ClosePrinter();
+    EXPECT_EQ(module.ClosePrinter(), 0);
     module.FinalizePrintJob();
     return ReadBytes(path);
   }
@@ -315,6 +316,91 @@ TEST_F(PrintJobTest, BadPrepareArgumentsFailWithoutAnEngine) {
   }
 }
 
+TEST_F(PrintJobTest, PreparationRefusesWhatThePrinterCannotPrintAndSaysWhy) {
+  struct Case {
+    const char* what;
+    int32_t inkSet, width, rowWidth;
+    std::string message;  // what the user is told
+  };
+  const std::vector<Case> cases = {
+      {"ink set below", -1, 64, 64, "ink set -1 is not one of 0..5"},
+      {"ink set above", 6, 64, 64, "ink set 6 is not one of 0..5"},
+      {"ink set of the name table only", 10, 64, 64, "ink set 10 is not one of 0..5"},
+      {"rows one dot wider than a raster row", 0, 65529, 65529, "65528 dots a raster row"},
+      {"rows far wider", 0, 2147483647, 2147483647, "65528 dots a raster row"},
+      {"buffers beyond the budget", 0, 2147483647, 100, "more than the 64.0 MB a job may use"},
+      {"buffers beyond the budget, eight planes", 5, 20000000, 100, "64.0 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    module.DriverData().InkSet = c.inkSet;
+    module.SetDatatype(kItemOutputFile, Path("refused.prn"));
+    shown.clear();
+    EXPECT_EQ(module.PreparePrintJob(c.width, 10, c.rowWidth, "refused", 1, 10), 1);
+    EXPECT_EQ(module.Job(), nullptr);
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
+    // The job failed cleanly: its steps fail and nothing is written.
+    EXPECT_EQ(module.OpenPrinter(), 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("refused.prn")));
+  }
+}
+
+TEST_F(PrintJobTest, TheWidestRowARasterCommandCarriesPrintsAllItsDots) {
+  const Picture pic = FlatPicture({0, 0, 0}, kMaxRowDots, 1);
+  const TPrnFile f = ReadPrnStream(RunJob(pic, Path("widest.prn")));
+  ASSERT_TRUE(f.ok()) << (f.issues.empty() ? "" : f.issues[0].text);
+  ASSERT_EQ(f.planes.size(), 1u);
+  EXPECT_EQ(f.planes[0].dots, 65528);
+  EXPECT_EQ(f.dotsPerColour.at(0), 65528u);
+}
+
+TEST_F(PrintJobTest, RowsWiderThanTheMediaWarnAndARowWidthOfTheMediaClipsThem) {
+  // 10 mm at 720 dpi: 283 dots of media.
+  module.DriverData().MediaWidth = 10.0f;
+  const Picture pic = FlatPicture({0, 0, 0}, 400, 2);
+  ASSERT_EQ(MediaWidthDots(module.DriverData().MediaWidth, 720), 283);
+  struct Case {
+    const char* what;
+    int32_t rowWidth;
+    std::vector<std::string> shown;
+    int dots;  // the printed dots per row
+  };
+  const std::vector<Case> cases = {
+      {"as wide as the image",
+       400,
+       {"The rows are 400 dots wide, wider than the media (10 mm, 283 dots at 720 dpi)."},
+       400},
+      {"clipped to the media", 283, {}, 283},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    module.SetDatatype(kItemOutputFile, Path("media.prn"));
+    shown.clear();
+    ASSERT_EQ(module.PreparePrintJob(pic.width, pic.height, c.rowWidth, "media", 1, pic.height), 0);
+    // The table build's own warning comes after.
+    std::vector<std::string> warnings(shown.begin(), shown.end() - 1);
+    EXPECT_EQ(warnings, c.shown);
+    ASSERT_EQ(module.OpenPrinter(), 0);
+    module.StartDoc("media");
+    module.StartPage(1);
+    for (int y = 0; y < pic.height; ++y) EXPECT_EQ(Row(pic, y), 0);
+    module.EndPage();
+    module.EndDoc();
+    EXPECT_EQ(module.ClosePrinter(), 0);
+    module.FinalizePrintJob();
+    const TPrnFile f = ReadPrnStream(ReadBytes(Path("media.prn")));
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(f.dotsPerColour.at(0), static_cast<uint64_t>(c.dots) * pic.height);
+  }
+  // The media's width in dots of the host contract: the printer's own media at its two
+  // resolutions, and no width where the block holds none.
+  EXPECT_EQ(MediaWidthDots(1320.0f, 720), 37417);
+  EXPECT_EQ(MediaWidthDots(1320.0f, 360), 18708);
+  EXPECT_EQ(MediaWidthDots(0.0f, 720), 0);
+  EXPECT_EQ(MediaWidthDots(1320.0f, 0), 0);
+}
+
 TEST_F(PrintJobTest, StepsOutsideAJobFail) {
   const Bytes row(64, 0);
   const auto steps = [&](const char* when) {
@@ -403,6 +489,59 @@ TEST_F(PrintJobTest, OutputThatCannotBeOpenedShowsTheMessage) {
   EXPECT_NE(last.find("no-such-folder"), std::string::npos) << last;
   module.FinalizePrintJob();
   EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
+}
+
+TEST_F(PrintJobTest, OutputThatCannotBeCompletedFailsTheClose) {
+  const Picture pic = FlatPicture({0, 0, 0}, 32, 2);
+  struct Case {
+    const char* what;
+    std::function<std::string()> output;  // the printer file's name, made ready
+    std::function<void()> duringJob;      // what happens to it while the job prints
+  };
+  const std::string folder = Path("folder.prn");
+  const std::string moved = Path("moved");
+  const std::vector<Case> cases = {
+      {"the name is an existing folder",
+       [&] {
+         std::filesystem::create_directory(folder);
+         return folder;
+       },
+       [] {}},
+      {"the folder went away during the job",
+       [&] {
+         std::filesystem::create_directory(Path("going"));
+         return Path("going/job.prn");
+       },
+       [&] { std::filesystem::rename(Path("going"), moved); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string output = c.output();
+    module.SetDatatype(kItemOutputFile, output);
+    ASSERT_EQ(Prepare(pic), 0);
+    ASSERT_EQ(module.OpenPrinter(), 0);
+    ASSERT_EQ(module.StartDoc("job"), 0);
+    module.StartPage(1);
+    for (int y = 0; y < pic.height; ++y) ASSERT_EQ(Row(pic, y), 0);
+    c.duringJob();
+    module.EndPage();
+    EXPECT_EQ(module.EndDoc(), 0);
+    shown.clear();
+    // The printer file takes its name only here, so only the close can tell the host.
+    EXPECT_EQ(module.ClosePrinter(), 1);
+    EXPECT_EQ(module.Status(), 1);
+    EXPECT_EQ(module.JobSettings().StatusText.str(), "Print Error Detected!");
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("Print Error Detected!\r\r", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find(output), std::string::npos) << shown[0];
+    module.FinalizePrintJob();
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  // A job that completes its file closes with 0 (RunJob checks it); closing without a job
+  // has completed nothing.
+  EXPECT_TRUE(ReadPrnStream(RunJob(pic, Path("fine.prn"))).ok());
+  EXPECT_EQ(module.ClosePrinter(), 1);
 }
 
 TEST_F(PrintJobTest, NoProfileWarningOncePerJob) {

@@ -102,9 +102,10 @@ TEST_F(PrintStatusTest, FractionFollowsRowsPagesAndTheEndOfTheJob) {
       // No rows per page: the fraction is 0, T = 10 / 0.001 = 10000 s, nothing divides by 0.
       {"no rows per page", 0, 5, 1, 0, "166:40", "166:45", 0},
       {"job done", 0, 5, 1, 1, "0:10", "0:05", 100},
-      // Second page: the rows of the first page count as done, f = 1.5 over a page count of
-      // 1; T = round(10 / 1.501) = 7, R = 7 - round(10.5) = -3; the bars stop at 100.
-      {"second page", 100, 50, 2, 0, "0:00", "0:05", 150},
+      // Second page: the rows of the first page count as done, 1.5 pages over a page count
+      // of 1, which the fraction stops at 1: T = round(10 / 1.001) = 10, R = 0.
+      {"second page", 100, 50, 2, 0, "0:10", "0:05", 100},
+      {"third page", 100, 0, 3, 0, "0:10", "0:05", 100},
       {"first row", 100, 0, 1, 0, "166:40", "166:45", 0},
   };
   for (const Case& c : cases) {
