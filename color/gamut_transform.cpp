@@ -188,15 +188,27 @@ void ReadGmaRecord(TGmaRecord& record, std::string_view section, const TBigIniFi
 }
 
 void WriteGmaRecord(const TGmaRecord& record, std::string_view section, TBigIniFile& ini) {
-  ini.WriteString(section, "DESC", record.Desc.str());
+  // Every record the driver holds can be written: a line break in the description (from a
+  // damaged block, or a lone CR inside a profile line) becomes a blank, as the INI form has no
+  // way to keep it; a value that is not a finite number (only a damaged block holds one, and
+  // the reader refuses it) is written as the field's default.
+  std::string desc = record.Desc.str();
+  std::replace_if(
+      desc.begin(), desc.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  ini.WriteString(section, "DESC", desc);
   ini.WriteInteger(section, "RI#", record.RenderingIntent);
   ini.WriteInteger(section, "M#", record.Method);
+  static const TGmaRecord kDefaults = DefaultGmaRecord();
+  const auto finiteOr = [](double v, double def) { return std::isfinite(v) ? v : def; };
   double globals[6];
-  for (int i = 0; i < 6; ++i) globals[i] = record.*kGlobalValues[i];
+  for (int i = 0; i < 6; ++i)
+    globals[i] = finiteOr(record.*kGlobalValues[i], kDefaults.*kGlobalValues[i]);
   ini.WriteString(section, "GMA", JoinValues(globals, 6));
   for (int k = 0; k < kGmaAnchorCount; ++k) {
-    ini.WriteString(section, "H#" + std::to_string(k),
-                    JoinValues(record.Anchors[k].HueParams, kHueParamCount));
+    double params[kHueParamCount];
+    for (int i = 0; i < kHueParamCount; ++i)
+      params[i] = finiteOr(record.Anchors[k].HueParams[i], kDefaults.Anchors[k].HueParams[i]);
+    ini.WriteString(section, "H#" + std::to_string(k), JoinValues(params, kHueParamCount));
   }
 }
 

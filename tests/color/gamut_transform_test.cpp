@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -192,6 +193,34 @@ TEST(GmaIni, WriteThenReadReproducesTheRecordToFourDecimals) {
       }
     }
   }
+}
+
+// A record from a damaged driver block: values that are not finite numbers and a description
+// with line breaks. What is written reads back (the reader refuses "NAN" and "INF"), with the
+// defaults in place of the values that were not numbers.
+TEST(GmaIni, ARecordOfNonNumbersWritesTheDefaultsAndReadsBack) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  TGmaRecord r = DefaultGmaRecord();
+  r.Desc.assign("two\r\nlines");
+  r.Reserved = nan;
+  r.Clipping = inf;
+  r.Contrast = 0.25;
+  r.Gamma = -inf;
+  r.Anchors[3].HueParams[kTarget] = nan;
+  r.Anchors[3].HueParams[kLSkew] = 0.5;
+  TBigIniFile ini = TBigIniFile::FromText("");
+  WriteGmaRecord(r, "GMA_1", ini);
+  TGmaRecord back = DefaultGmaRecord();
+  ASSERT_NO_THROW(ReadGmaRecord(back, "GMA_1", TBigIniFile::FromText(ini.Text())));
+  const TGmaRecord d = DefaultGmaRecord();
+  EXPECT_EQ(back.Desc.str(), "two  lines");
+  EXPECT_EQ(back.Reserved, d.Reserved);
+  EXPECT_EQ(back.Clipping, d.Clipping);
+  EXPECT_EQ(back.Contrast, 0.25);
+  EXPECT_EQ(back.Gamma, d.Gamma);
+  EXPECT_EQ(back.Anchors[3].HueParams[kTarget], d.Anchors[3].HueParams[kTarget]);
+  EXPECT_EQ(back.Anchors[3].HueParams[kLSkew], 0.5);
 }
 
 TEST(GmaIni, ReadingToleratesWhatTheFormAllows) {
