@@ -44,6 +44,7 @@ std::vector<TCmyk> SampleInks(int count, double maxInk) {
 
 TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions& options) {
   if (options.OutputPath.empty()) throw ZInputError("no output file for the profile");
+  CheckMeasurementSet(set, options.SourceName);
   // The output folder first: a folder that cannot be made fails before the long work.
   const std::string folder = ExtractFilePath(options.OutputPath);
   if (!folder.empty() && !ForceDirectories(folder))
@@ -83,6 +84,12 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   std::vector<TVector3> samples;
   const TInkTable table = BuildProfileTable(printer, tableOptions, &samples);
   report.InGamutNodes = table.InGamutCount;
+  // Data that passed the checks can still describe a printer whose colours the table cannot
+  // reach; such a profile would print blank pages.
+  if (report.InGamutNodes == 0)
+    throw ZInputError(options.SourceName +
+                      ": no node of the colour table is printable with "
+                      "these measurements; they cannot make a profile");
   report.Smoothness = MeasureSmoothness(table);
 
   // Gamut boundary of the printable colours.
