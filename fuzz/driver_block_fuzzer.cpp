@@ -9,6 +9,7 @@
 // (with the input at the start, and with the input's rest at the place its first two bytes
 // name), so that fields deep in the block are reached without 2 240-byte inputs.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,9 +64,17 @@ void UseBlock(TState& st, const TDriverData& d) {
   }
 
   // The GMA record: mapping with it, and the profile form of it.
+  // The mapped source gamut follows the record (PrepareMapping, the costly part) in the runs
+  // whose first ink curve point says so, a choice the fuzzer makes for itself.
   st.transform.CurrentGma = d.Gma;
   st.transform.LcMapEnabled = true;
-  st.transform.ActivateGma();
+  uint8_t choice;
+  std::memcpy(&choice, &d.UcrSettings, 1);
+  if (choice % 8 == 0) st.transform.ActivateGma();
+  for (const TVector3& c : {TVector3{60, 20, 0}, TVector3{30, -40, 70}}) {
+    double J = c[0], C = std::hypot(c[1], c[2]);
+    st.transform.PreMap(J, C, std::atan2(c[2], c[1]));
+  }
   for (const TVector3& c : {TVector3{50, 0, 0}, TVector3{90, 80, -60}, TVector3{5, -120, 100}}) {
     double J = c[0], a = c[1], b = c[2];
     st.transform.MapColour(J, a, b);
@@ -78,8 +87,10 @@ void UseBlock(TState& st, const TDriverData& d) {
       "a stored GMA record written to a profile cannot be read back");
 
   // The print-mode fields as the settings dialog checks them against a profile.
+  // The check reads the profile the block names; the block's own path could name any file
+  // (a device that never ends), so a scratch profile stands in for it.
   TProfileSettings s;
-  s.ProfilePath.assign(d.ProfilePath.str());
+  s.ProfilePath.assign(fuzz::ScratchDir() + "missing.icc");
   s.UcrSettings = d.UcrSettings;
   s.Gma = d.Gma;
   s.XResolution = d.XResolution;

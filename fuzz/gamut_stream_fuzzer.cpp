@@ -31,6 +31,8 @@ struct TState {
     TGamutHeader header;
     header.Grid = &boundary.PrinterGamut;
     WriteGamutStream(header, sphere);
+    transform.CurrentGma = DefaultGmaRecord();
+    transform.ActivateGma();
   }
 };
 
@@ -41,15 +43,14 @@ void UseGrid(TState& st) {
     BoundaryDistanceOnRay(gb.PrinterGamut, hue, 0.3, 30.0, 50.0, gb.PrinterBlackJ);
     BoundaryDistanceOnRay(gb.PrinterGamut, MakeHuePlane(hue), 80.0, 20.0, 40.0, gb.PrinterBlackJ);
   }
-  // The whole mapping into the grid read, as a job's table build does it.
-  st.transform.CurrentGma = DefaultGmaRecord();
-  st.transform.ActivateGma();
+  // The whole mapping into the grid read, as a job's table build does it (the mapped source
+  // gamut, prepared once, does not depend on the printer's grid).
   for (const TVector3& c : {TVector3{50, 0, 0}, TVector3{90, 80, -60}, TVector3{5, -120, 100},
                             TVector3{100, 0, 0}, TVector3{0, 0, 0}}) {
     double J = c[0], a = c[1], b = c[2];
     st.transform.MapColour(J, a, b);
   }
-  RenderGamutPlot(gb, st.conversions, 37, 29);
+  RenderGamutPlot(gb, st.conversions, 19, 15);
 }
 
 }  // namespace

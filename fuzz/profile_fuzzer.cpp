@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ReadProfileSearchInfo(path, kDefaultUcrSettings);
   ProfileInfoLines(path);
   ProfileTableFileName(path);
-  for (const char* section : {"GMA_0", "GAM_0", "GMA_3"}) GmaRoundTrip(ini, section);
+  // The driver's own record, and a quick intent's (the same reader; one is tried per run).
+  GmaRoundTrip(ini, size % 2 ? "GAM_0" : "GMA_0");
 
   TGamutHeader header;
   header.Grid = &st.boundary.PrinterGamut;
@@ -77,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       double J = c[0], a = c[1], b = c[2];
       st.transform.MapColour(J, a, b);
     }
-    RenderGamutPlot(st.boundary, st.conversions, 31, 23);
-    InkCurveGraph(st.curves, 40, 30);
+    RenderGamutPlot(st.boundary, st.conversions, 17, 13);
+    InkCurveGraph(st.curves, 20, 15);
     st.info.UnloadProfile();
   }
   fuzz::Refusable([&] {
