@@ -187,15 +187,30 @@ void ReadGmaRecord(TGmaRecord& record, std::string_view section, const TBigIniFi
   }
 }
 
-void WriteGmaRecord(const TGmaRecord& record, std::string_view section, TBigIniFile& ini) {
-  // Every record the driver holds can be written: a line break in the description (from a
-  // damaged block, or a lone CR inside a profile line) becomes a blank, as the INI form has no
-  // way to keep it; a value that is not a finite number (only a damaged block holds one, and
-  // the reader refuses it) is written as the field's default.
-  std::string desc = record.Desc.str();
+namespace {
+
+// The INI text of a description. Reading a value trims its surrounding blanks and drops one
+// pair of enclosing quotes, so a description that would lose either is written inside double
+// quotes and reads back as it is; line breaks, which no value can hold, become blanks.
+std::string DescriptionValue(std::string desc) {
   std::replace_if(
       desc.begin(), desc.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  ini.WriteString(section, "DESC", desc);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  const bool quoted = desc.size() >= 2 && (desc.front() == '"' || desc.front() == '\'') &&
+                      desc.back() == desc.front();
+  if (!desc.empty() && (blank(desc.front()) || blank(desc.back()) || quoted))
+    return '"' + desc + '"';
+  return desc;
+}
+
+}  // namespace
+
+void WriteGmaRecord(const TGmaRecord& record, std::string_view section, TBigIniFile& ini) {
+  // Every record the driver holds can be written and reads back: the description as
+  // DescriptionValue gives it (a line break comes from a damaged block, or a lone CR inside a
+  // profile line); a value that is not a finite number (only a damaged block holds one, and
+  // the reader refuses it) is written as the field's default.
+  ini.WriteString(section, "DESC", DescriptionValue(record.Desc.str()));
   ini.WriteInteger(section, "RI#", record.RenderingIntent);
   ini.WriteInteger(section, "M#", record.Method);
   static const TGmaRecord kDefaults = DefaultGmaRecord();
