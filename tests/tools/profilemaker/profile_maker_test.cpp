@@ -238,6 +238,28 @@ TEST_F(ProfileMakerTest, DegenerateMeasurementsAreRefusedWithTheReason) {
   EXPECT_NO_THROW(CheckMeasurementSet(good));
 }
 
+// Texts the profile cannot store are refused before the computation, and nothing is written
+// (a description with a line break used to fail at the end, after the table was replaced).
+TEST_F(ProfileMakerTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
+  const PrinterModel truth = testing_pm::SyntheticPrinter();
+  TMeasurementSet set = testing_pm::SyntheticSet(truth);
+  TMakeProfileOptions o;
+  o.OutputPath = dir_ + "X.icc";
+  o.SourceName = "synthetic.ti3";
+  for (const char* desc : {"two\nlines", "carriage\rreturn"}) {
+    SCOPED_TRACE(desc);
+    o.Description = desc;
+    try {
+      MakeProfile(set, o);
+      ADD_FAILURE() << "accepted";
+    } catch (const ZInputError& e) {
+      EXPECT_STREQ(e.what(), "the description holds a line break, which a profile cannot store");
+    }
+    EXPECT_FALSE(FileExists(dir_ + "X.icc"));
+    EXPECT_FALSE(FileExists(dir_ + "X.LUT"));
+  }
+}
+
 TEST_F(ProfileMakerTest, RealMeasurementsOfOffsetPrinting) {
   const std::string path = "/usr/share/color/icc/FOGRA39L.ti3";
   if (!FileExists(path))
