@@ -29,6 +29,9 @@ class JobTableObserver : public TLutBuildObserver {
   void Progress(int percent) override {
     if (window_) window_->SetPercent(percent);
   }
+  void ProgressText(const std::string& text) override {
+    if (window_) window_->SetText(text);
+  }
   void ProgressEnd() override { window_.reset(); }
 
  private:
@@ -118,7 +121,8 @@ void Module::BuildJobTables() {
   TLutJob job;
   job.Mode = jobSettings_.JobArg5;
   job.ChannelCount = jobSettings_.ChannelCount;
-  job.ProfilePath = profileInfo_.CompleteProfilePath(driverData_.ProfilePath.str());
+  job.StoredProfilePath = driverData_.ProfilePath.str();
+  job.ProfilePath = profileInfo_.CompleteProfilePath(job.StoredProfilePath);
   // "Disable GMA" switches the mapping off in the driver's own record for the job.
   if (DisableGma) driverData_.Gma.Disabled = 1;
   ulut_.DisableGma = DisableGma;
@@ -131,7 +135,7 @@ void Module::BuildJobTables() {
   profileInfo_.LoadProfile(job.ProfilePath, true, 0.0);
   JobTableObserver observer(*this);
   try {
-    ulut_.BuildJobTables(job, Paths().GetTempDir(), &observer);
+    ulut_.BuildJobTables(job, LutCacheTempDir(), &observer);
   } catch (...) {
     profileInfo_.LoadProfile(job.ProfilePath, false, 0.0);
     throw;

@@ -17,7 +17,9 @@
 
 #include "color/ulut.h"
 #include "host/prn_reader.h"
+#include "platform/fs/fs.h"
 #include "plugin/module.h"
+#include "profiles/upaths.h"
 #include "tests/support/temp_dir.h"
 
 namespace zezivo {
@@ -132,6 +134,17 @@ TEST_F(PrintJobTest, HostOrderGivesAValidStreamWithOneCommandPerInkedPlaneAndRow
   EXPECT_EQ(module.JobSettings().CurrentRow, pic.height - 1);
   EXPECT_GT(module.JobSettings().BytesSent, 0);
   EXPECT_LE(static_cast<std::size_t>(module.JobSettings().BytesSent), bytes.size());
+}
+
+// The job's lookup tables are cached in "Quillmont" in the system's temporary folder (where
+// "Flush Cache" deletes them), not in the folder the system paths call "TempDir".
+TEST_F(PrintJobTest, TheTableCacheGoesToTheSystemsTemporaryFolder) {
+  const std::string other = Path("paths-temp");
+  module.Paths().WritePathValue("TempDir", other);
+  ASSERT_EQ(module.Paths().GetTempDir(), other + "/");
+  RunJob(FlatPicture({200, 40, 90}), Path("job.prn"));
+  EXPECT_EQ(ListFiles(env.root().file("tmp") + "/Quillmont/", "~QM#*.tmp").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(other + "/Quillmont"));
 }
 
 TEST_F(PrintJobTest, HeaderHasTheBytesOfTheSettings) {
