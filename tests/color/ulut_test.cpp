@@ -1,6 +1,9 @@
 #include "color/ulut.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -775,6 +778,54 @@ TEST_F(UlutTest, NoCacheWhenTheTemporaryDriveIsShortOfSpace) {
     EXPECT_EQ(asked, std::vector<std::string>{drive.file("tmp")});
     EXPECT_TRUE(lut.HasTables());  // the job's tables are used all the same
     EXPECT_EQ(lut.ChannelTable(kBlack)[0], 0);
+  }
+}
+
+// A process killed while it writes the cache file (the kill is sent the moment the build asks
+// for the free space, just before the write) leaves either no cache file or a whole one with
+// the job's tables, never a cut one that a later job would load. Several kills land at slightly
+// different points of the write.
+TEST_F(UlutTest, AProcessKilledWhileWritingTheCacheLeavesNoCutFile) {
+  const TLutJob job = Job(8, 1, kStandard);
+  Ulut reference(curves);
+  const TLutBuildInfo built = reference.BuildJobTables(job, TempDir());
+  const std::string expected = Tables(reference);
+  const std::string file = built.CacheFile;
+  for (int delayMicroseconds : {0, 50, 200, 800}) {
+    SCOPED_TRACE(delayMicroseconds);
+    fs::remove(file);
+    int toParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(toParent[0]);
+      Ulut lut(curves);
+      lut.SetFreeSpaceQuery([&](const std::string&) -> int64_t {
+        const char ready = 'w';
+        if (write(toParent[1], &ready, 1) != 1) _exit(3);
+        return int64_t(1) << 40;
+      });
+      lut.BuildJobTables(job, TempDir());
+      // Written before the kill arrived: wait for it.
+      for (;;) pause();
+    }
+    close(toParent[1]);
+    char ready = 0;
+    ASSERT_EQ(read(toParent[0], &ready, 1), 1);
+    usleep(static_cast<useconds_t>(delayMicroseconds));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(toParent[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    if (fs::exists(file)) {
+      EXPECT_EQ(ReadAll(file), expected);
+    }
+    // A later job gets the right tables whatever the kill left.
+    Ulut later(curves);
+    later.BuildJobTables(job, TempDir());
+    EXPECT_EQ(Tables(later), expected);
   }
 }
 
