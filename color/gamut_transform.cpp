@@ -187,16 +187,43 @@ void ReadGmaRecord(TGmaRecord& record, std::string_view section, const TBigIniFi
   }
 }
 
+namespace {
+
+// The INI text of a description. Reading a value trims its surrounding blanks and drops one
+// pair of enclosing quotes, so a description that would lose either is written inside double
+// quotes and reads back as it is; line breaks, which no value can hold, become blanks.
+std::string DescriptionValue(std::string desc) {
+  std::replace_if(
+      desc.begin(), desc.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  const bool quoted = desc.size() >= 2 && (desc.front() == '"' || desc.front() == '\'') &&
+                      desc.back() == desc.front();
+  if (!desc.empty() && (blank(desc.front()) || blank(desc.back()) || quoted))
+    return '"' + desc + '"';
+  return desc;
+}
+
+}  // namespace
+
 void WriteGmaRecord(const TGmaRecord& record, std::string_view section, TBigIniFile& ini) {
-  ini.WriteString(section, "DESC", record.Desc.str());
+  // Every record the driver holds can be written and reads back: the description as
+  // DescriptionValue gives it (a line break comes from a damaged block, or a lone CR inside a
+  // profile line); a value that is not a finite number (only a damaged block holds one, and
+  // the reader refuses it) is written as the field's default.
+  ini.WriteString(section, "DESC", DescriptionValue(record.Desc.str()));
   ini.WriteInteger(section, "RI#", record.RenderingIntent);
   ini.WriteInteger(section, "M#", record.Method);
+  static const TGmaRecord kDefaults = DefaultGmaRecord();
+  const auto finiteOr = [](double v, double def) { return std::isfinite(v) ? v : def; };
   double globals[6];
-  for (int i = 0; i < 6; ++i) globals[i] = record.*kGlobalValues[i];
+  for (int i = 0; i < 6; ++i)
+    globals[i] = finiteOr(record.*kGlobalValues[i], kDefaults.*kGlobalValues[i]);
   ini.WriteString(section, "GMA", JoinValues(globals, 6));
   for (int k = 0; k < kGmaAnchorCount; ++k) {
-    ini.WriteString(section, "H#" + std::to_string(k),
-                    JoinValues(record.Anchors[k].HueParams, kHueParamCount));
+    double params[kHueParamCount];
+    for (int i = 0; i < kHueParamCount; ++i)
+      params[i] = finiteOr(record.Anchors[k].HueParams[i], kDefaults.Anchors[k].HueParams[i]);
+    ini.WriteString(section, "H#" + std::to_string(k), JoinValues(params, kHueParamCount));
   }
 }
 

@@ -107,6 +107,10 @@ TGmaRecord DefaultGmaRecord();
 // is not a number throws ZInputError (fields read before it keep their new values).
 void ReadGmaRecord(TGmaRecord& record, std::string_view section, const TBigIniFile& ini);
 // Writes DESC, RI#, M#, GMA and H#0..H#11 (not DISSABLED) into the INI object (not saved).
+// Line breaks of the description are written as blanks, a description with surrounding
+// blanks or enclosing quotes inside double quotes (so it reads back as it is), and a value that
+// is not a finite number as the field's default (that of DefaultGmaRecord): every record reads
+// back, and what was written once is written the same again.
 void WriteGmaRecord(const TGmaRecord& record, std::string_view section, TBigIniFile& ini);
 // A number as the INI form writes it: fixed, 4 decimals, 8 significant digits ("0.8500").
 std::string FormatGmaNumber(double value);

@@ -61,8 +61,11 @@ bool TProfileTable::Load(const std::string& path) {
   Clear();
   fileName_ = path;
   if (path.empty()) return false;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
+  // A file too short to hold the nodes is refused before its buffer is made.
+  const std::streamoff length = in.tellg();
+  if (length < std::streamoff(kProfileTableFileSize) || !in.seekg(0)) return false;
   std::vector<uint8_t> bytes(kProfileTableFileSize);
   // Only the table's own bytes are read: a longer file's tail is not ours, a shorter one is
   // damaged and must not be used in part.

@@ -64,10 +64,23 @@ uint32_t LutCacheKey(const TLutJob& job) {
   const bool lab = job.Mode == kLutModeLab;
   uint32_t key = (lab ? 1u : 0u) + static_cast<uint32_t>(job.ChannelCount) * 10u +
                  static_cast<uint32_t>(job.Mode);
-  key = HashBytes(key, job.ProfilePath.data(), job.ProfilePath.size());
+  key = HashBytes(key, job.StoredProfilePath.data(), job.StoredProfilePath.size());
   key = HashBytes(key, &job.Gma, sizeof(job.Gma));
   key = HashBytes(key, &job.Ucr, sizeof(job.Ucr));
   return key;
+}
+
+std::string LutCacheTempDir() {
+  return TempDir();
+}
+
+int FlushLutCache(const std::string& tempDir) {
+  const std::string folder = LutCacheFolder(tempDir);
+  if (!DirectoryExists(folder)) return -1;
+  int deleted = 0;
+  for (const std::string& name : ListFiles(folder, "~QM#*.tmp"))
+    if (RemoveFile(folder + name)) ++deleted;
+  return deleted;
 }
 
 std::string LutCacheFolder(const std::string& tempDir) {
@@ -176,6 +189,7 @@ void Ulut::BuildNodes(const TLutJob& job, bool noProfile, TLutBuildObserver* obs
   TProgressScope progress(observer);
   if (source) source->BeginNodes(lab);
   std::vector<TInks> slice(source ? kLutSliceSize : 0);
+  int nodes = 0;
   for (int i = 0; i < kLutNodes; ++i) {
     if (observer) observer->Progress(i * 100 / 64);
     if (source) source->GridSliceAmounts(lab, i, std::span<TInks, kLutSliceSize>(slice));
@@ -187,6 +201,8 @@ void Ulut::BuildNodes(const TLutJob& job, bool noProfile, TLutBuildObserver* obs
         } else {
           WriteNodeInks(i, j, k, source ? slice[std::size_t(j * kLutNodes + k)] : TInks{});
         }
+        if (++nodes % kLutProgressTextNodes == 0 && observer)
+          observer->ProgressText(kBuildingLookupTables);
       }
     }
   }

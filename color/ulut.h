@@ -41,6 +41,10 @@ inline constexpr int32_t kLutModeInk = 5;
 inline constexpr char kNoProfileWarning[] =
     "No Profile selected!\rYou will not obtain correct results.";
 inline constexpr char kBuildingLookupTables[] = "Building Lookup Tables...";
+// The progress text of a build is set again after every this many nodes (64 times a build).
+inline constexpr int kLutProgressTextNodes = 4291;
+// The tail of the "Flush Cache" message, after the count of deleted files.
+inline constexpr char kFlushCacheDeleted[] = " cached LUT files where deleted.";
 
 // The input colour of grid node (i, j, k) of a job's tables: for RGB R = 4i, G = 4j, B = 4k
 // with node 64 standing for 255; for CIELAB L = 100i div 64, a = 4j - 128, b = 4k - 128.
@@ -83,6 +87,8 @@ class TLutBuildObserver {
   virtual void Warning(const std::string& /*text*/) {}
   virtual void ProgressStart(const std::string& /*text*/) {}
   virtual void Progress(int /*percent*/) {}  // once per red (or lightness) node; lets messages run
+  // The progress text, set again after every kLutProgressTextNodes nodes of the build.
+  virtual void ProgressText(const std::string& /*text*/) {}
   virtual void ProgressEnd() {}
 };
 
@@ -91,7 +97,10 @@ struct TLutJob {
   int32_t Mode = 1;          // the job's fifth argument
   int32_t ChannelCount = 4;  // 1..8, in plane order: 0 black, 1 cyan, 2 magenta, 3 yellow, ...
   std::string ProfilePath;   // the job's profile; a file that does not exist means no profile
-  TGmaRecord Gma{};          // the driver data block's GMA record, as the job uses it
+  // The profile path as the driver data block stores it (a bare name is not completed): the
+  // bytes the cache key covers.
+  std::string StoredProfilePath;
+  TGmaRecord Gma{};  // the driver data block's GMA record, as the job uses it
   TUcrSettings Ucr = kDefaultUcrSettings;
   // The profile's node inks; without one, a job with a profile gets no ink at every node
   // (as a profile whose colour table is not loaded). Used until the tables are freed.
@@ -112,11 +121,17 @@ struct TLutBuildInfo {
 };
 
 // The cache key of a job: key := byte + key * 131 (32 bits, wrapping) over the start value
-// (1 for CIELAB input, else 0) + channels * 10 + mode, then the bytes of the profile path, the
-// 1552 bytes of the GMA record and the 40 bytes of the UCR settings.
+// (1 for CIELAB input, else 0) + channels * 10 + mode, then the bytes of the stored profile
+// path, the 1552 bytes of the GMA record and the 40 bytes of the UCR settings.
 uint32_t LutCacheKey(const TLutJob& job);
+// The folder the cache lives under: the system's temporary folder (never the "TempDir" of the
+// system paths), so that "Flush Cache" and the free-space rule look at the same place.
+std::string LutCacheTempDir();
 // "<temp>Quillmont/" — the cache folder in the temporary folder.
 std::string LutCacheFolder(const std::string& tempDir);
+// "Flush Cache": deletes every "~QM#*.tmp" file of the cache folder; the number deleted, or
+// -1 when the folder does not exist (nothing is shown then).
+int FlushLutCache(const std::string& tempDir);
 // "<temp>Quillmont/~QM#XXXXXXXX.tmp", the key in eight upper-case hexadecimal digits.
 std::string LutCacheFileName(const std::string& tempDir, uint32_t key);
 

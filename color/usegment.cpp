@@ -619,13 +619,21 @@ void ReadGamutStream(TGamutHeader& header, const std::vector<uint8_t>& stream) {
   ZZ_ASSERT(header.Grid != nullptr);
   // Everything is checked before anything is stored, so a refused stream leaves the grid and
   // the header as they were.
-  if (stream.size() < kGamutStreamSize) throw ZInputError(kGamutNvalWrongSize);
+  // A stream is exactly one header and its grid: a longer one (a damaged or foreign line in
+  // the profile) is as unusable as a short one.
+  if (stream.size() != kGamutStreamSize) throw ZInputError(kGamutNvalWrongSize);
   const uint8_t* p = stream.data();
   if (static_cast<int32_t>(GetLE32(p)) != kGamutLast) throw ZInputError(kGamutNvalWrongSize);
   const float blackJ = GetFloat(p + 8);
-  if (!std::isfinite(blackJ)) throw ZInputError(kGamutNvalWrongSize);
-  for (std::size_t i = 0; i < kGamutSegments * 3; ++i) {
-    if (!std::isfinite(GetFloat(p + 20 + 4 * i))) throw ZInputError(kGamutNvalWrongSize);
+  if (!(std::fabs(blackJ) <= kMaxGamutRadius)) throw ZInputError(kGamutNvalWrongSize);
+  // Every point a direction about the centre and a distance no colour can exceed (a NaN fails
+  // each comparison).
+  for (std::size_t i = 0; i < kGamutSegments; ++i) {
+    const float hue = GetFloat(p + 20 + 12 * i), elevation = GetFloat(p + 24 + 12 * i),
+                radius = GetFloat(p + 28 + 12 * i);
+    if (!(std::fabs(hue) <= kMaxStreamHue) || !(std::fabs(elevation) <= kMaxStreamElevation) ||
+        !(radius >= 0.0f && radius <= kMaxGamutRadius))
+      throw ZInputError(kGamutNvalWrongSize);
   }
   header.HueLast = static_cast<int32_t>(GetLE32(p));
   header.ElevationLast = static_cast<int32_t>(GetLE32(p + 4));

@@ -160,9 +160,17 @@ class TGamutRayBounds {
 // Binary form: appends the 5312-byte stream of the header and its grid (polar fields recomputed
 // from J, a, b).
 void WriteGamutStream(const TGamutHeader& header, std::vector<uint8_t>& stream);
+// What a stored point may hold: a hue of at most one turn either way, an elevation within a
+// quarter turn (with the float rounding of pi / 2), a distance from the centre of 0..1000 (the
+// appearance model's colours lie within a few hundred units); a black lightness of at most 1000
+// either way.
+inline constexpr float kMaxStreamHue = 6.2832f;
+inline constexpr float kMaxStreamElevation = 1.5708f;
+inline constexpr float kMaxGamutRadius = 1000.0f;
 // Reads a stream over the header (its grid kept) and the grid. Throws ZInputError with
-// kGamutNvalWrongSize when the first header value is not 20, the stream is short or a value is
-// not finite; nothing is changed then.
+// kGamutNvalWrongSize when the first header value is not 20, the stream is not exactly
+// kGamutStreamSize bytes, or a value is not a number or out of the ranges above; nothing is
+// changed then.
 void ReadGamutStream(TGamutHeader& header, const std::vector<uint8_t>& stream);
 // INI form in section GBD: COUNT and the Base64 lines 0..COUNT-1.
 void SaveGamutToIni(TBigIniFile& ini, const TGamutHeader& header);

@@ -1,8 +1,12 @@
 #include "engine/prn_reader.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
 
 namespace zezivo {
 
@@ -20,7 +24,7 @@ std::string Hex(const uint8_t* p, std::size_t n) {
 
 class Parser {
  public:
-  explicit Parser(const std::vector<uint8_t>& b) : b_(b) {}
+  Parser(const std::vector<uint8_t>& b, std::size_t maxDecoded) : b_(b), maxDecoded_(maxDecoded) {}
 
   TPrnFile Run() {
     while (pos_ < b_.size()) {
@@ -128,9 +132,16 @@ class Parser {
     plane.dots = p[17] | (p[18] << 8);
     plane.row = f_.rows;
     if (plane.dots % 8 != 0) Issue("a raster width that is not a whole number of bytes");
+    // The raster command carries the bytes that hold its dots, the last one only partly used.
+    const std::size_t bytes = (static_cast<std::size_t>(plane.dots) + 7) / 8;
+    if (decoded_ + bytes > maxDecoded_) {
+      Issue("the planes decode to more than " + std::to_string(maxDecoded_) +
+            " bytes, the most the reader holds; the rest of the file is not read");
+      return false;
+    }
+    decoded_ += bytes;
     pos_ += 19;
-    const long used = DecodePackBits(b_.data() + pos_, b_.size() - pos_,
-                                     static_cast<std::size_t>(plane.dots / 8), plane.bits);
+    const long used = DecodePackBits(b_.data() + pos_, b_.size() - pos_, bytes, plane.bits);
     if (used < 0) {
       Issue("compressed plane does not decode to its declared " + std::to_string(plane.dots) +
             " dots");
@@ -147,6 +158,8 @@ class Parser {
   }
 
   const std::vector<uint8_t>& b_;
+  const std::size_t maxDecoded_;
+  std::size_t decoded_ = 0;
   std::size_t pos_ = 0;
   int header_ = 0;
   TPrnFile f_;
@@ -176,11 +189,28 @@ long DecodePackBits(const uint8_t* data, std::size_t size, std::size_t expected,
   return static_cast<long>(i);
 }
 
-TPrnFile ReadPrnStream(const std::vector<uint8_t>& bytes) {
-  TPrnFile f = Parser(bytes).Run();
+TPrnFile ReadPrnStream(const std::vector<uint8_t>& bytes, std::size_t maxDecoded) {
+  TPrnFile f = Parser(bytes, maxDecoded).Run();
   if (!f.headerComplete) f.issues.push_back({0, "the job header is incomplete"});
   if (!f.trailer) f.issues.push_back({bytes.size(), "the job trailer is missing"});
   return f;
+}
+
+std::vector<uint8_t> ReadPrnFile(const std::string& path, std::size_t maxBytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  char chunk[65536];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (bytes.size() + got > maxBytes)
+      throw std::runtime_error(path + ": larger than " + std::to_string(maxBytes) +
+                               " bytes, the largest printer file inspect reads");
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (in.bad()) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  return bytes;
 }
 
 }  // namespace zezivo

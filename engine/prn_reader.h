@@ -24,7 +24,7 @@ struct TPrnPlane {
   int colour = 0;
   int row = 0;                // row counted by the carriage returns before it
   int dots = 0;               // declared width in dots
-  std::vector<uint8_t> bits;  // decoded bytes, dots / 8 of them, first dot in the top bit
+  std::vector<uint8_t> bits;  // decoded bytes, (dots + 7) / 8 of them, first dot in the top bit
   std::size_t offset = 0;     // file offset of the command
 };
 
@@ -46,8 +46,22 @@ struct TPrnFile {
   bool ok() const { return issues.empty() && headerComplete && trailer; }
 };
 
-// Parses a whole printer file held in memory.
-TPrnFile ReadPrnStream(const std::vector<uint8_t>& bytes);
+// What the reader takes on. A stream cannot say how long a job is (roll media is endless), so
+// the limits are those of memory: the file is held whole, and so are its decoded planes, which
+// PackBits runs make up to 64 times larger than their bytes. A gigabyte of file holds a job the
+// full width of the media (1 320 mm at 720 dpi, six inks, uncompressed) about 1.3 m long.
+inline constexpr std::size_t kMaxPrnFileBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxPrnDecodedBytes = std::size_t{2} << 30;
+
+// Parses a whole printer file held in memory. When the decoded planes would pass
+// `maxDecoded` bytes, reading stops there with an issue that names the limit.
+TPrnFile ReadPrnStream(const std::vector<uint8_t>& bytes,
+                       std::size_t maxDecoded = kMaxPrnDecodedBytes);
+
+// The bytes of a printer file, at most `maxBytes` of them: a longer file (or an endless one,
+// such as a device) throws std::runtime_error naming the file and the limit; a file that
+// cannot be opened or read throws std::runtime_error with the reason.
+std::vector<uint8_t> ReadPrnFile(const std::string& path, std::size_t maxBytes = kMaxPrnFileBytes);
 
 // Decodes PackBits data from `data` until `expected` bytes came out; returns the number of
 // input bytes used, or -1 when the data ends early or a run overshoots the declared size.

@@ -14,9 +14,26 @@ namespace zezivo {
 
 namespace {
 
-// Channel of a display colour: the monitor model gives unrounded values within 0..255.
-int RoundChannel(double value) {
+// Where drawing meets real numbers: the value rounded (half to even) and held within lo..hi,
+// a value that is not a number taking lo. Colours and boundaries come from profiles, so a
+// damaged or extreme gamut must never reach an integer conversion out of its range.
+int RoundWithin(double value, int lo, int hi) {
+  if (!(value >= lo)) return lo;
+  if (value > hi) return hi;
   return static_cast<int>(std::nearbyint(value));
+}
+
+// Channel of a display colour, 0..255 (the monitor model gives unrounded values, outside
+// 0..255 for colours the display cannot show).
+uint8_t RoundChannel(double value) {
+  return static_cast<uint8_t>(RoundWithin(value, 0, 255));
+}
+
+// An offset of the plot from its centre: far outside the picture is as good as the edge
+// region for the lines drawn to it, and keeps the sums of pixel positions in range.
+int RoundOffset(double value, int size) {
+  const int limit = 4 * std::max(size, 1);
+  return RoundWithin(value, -limit, limit);
 }
 
 }  // namespace
@@ -40,8 +57,8 @@ std::array<TPoint, kGamutSteps> GamutPlotOutline(const TGamutGrid& grid, int wid
       }
     }
     points[static_cast<std::size_t>(s)] =
-        Point(width / 2 + RoundChannel(width * bestA / kGamutPlotRange),
-              height / 2 - RoundChannel(height * bestB / kGamutPlotRange));
+        Point(width / 2 + RoundOffset(width * bestA / kGamutPlotRange, width),
+              height / 2 - RoundOffset(height * bestB / kGamutPlotRange, height));
   }
   return points;
 }
@@ -122,10 +139,6 @@ int CellLow(int i) {
 }
 int CellHigh(int i) {
   return (i * 256 + 256) / kPreviewGridCells;
-}
-
-uint8_t ClampByte(int v) {
-  return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
 // One direction of the area averaging: source pixel i covers [i·t·256 div n, (i+1)·t·256 div n)
@@ -680,8 +693,7 @@ void ImagePreview::BuildIndexMap(const TBitmap& picture) {
 void ImagePreview::SetDisplay(TPreviewEntry& e) const {
   const TVector3 rgb = conversions_.PrinterSimulation(e.MappedJab);
   for (int c = 0; c < 3; ++c)
-    e.Display[static_cast<std::size_t>(c)] =
-        ClampByte(RoundChannel(rgb[static_cast<std::size_t>(c)]));
+    e.Display[static_cast<std::size_t>(c)] = RoundChannel(rgb[static_cast<std::size_t>(c)]);
 }
 
 void ImagePreview::MapList() {
@@ -746,8 +758,8 @@ std::optional<TBitmap> ImagePreview::RenderPrinterSimulation(const TGmaRecord& r
   try {
     for (std::size_t i = 0; i < list_.size(); ++i) {
       const TVector3 lab = conversions_.JabToLab(list_[i].MappedJab);
-      encoded[i] = {ClampByte(RoundChannel(lab[0] * 2.55)), ClampByte(RoundChannel(lab[1] + 128)),
-                    ClampByte(RoundChannel(lab[2] + 128))};
+      encoded[i] = {RoundChannel(lab[0] * 2.55), RoundChannel(lab[1] + 128),
+                    RoundChannel(lab[2] + 128)};
     }
   } catch (...) {
     conversions_.SetReferenceWhite(saved);

@@ -34,6 +34,9 @@ class JobTableObserver : public TLutBuildObserver {
   void Progress(int percent) override {
     if (window_) window_->SetPercent(percent);
   }
+  void ProgressText(const std::string& text) override {
+    if (window_) window_->SetText(text);
+  }
   void ProgressEnd() override { window_.reset(); }
 
  private:
@@ -213,7 +216,8 @@ void TPrintJob::BuildTables() {
   TLutJob job;
   job.Mode = c_.Settings.ColourMode;
   job.ChannelCount = c_.Settings.ChannelCount;
-  job.ProfilePath = c_.Profiles.CompleteProfilePath(d.ProfilePath.str());
+  job.StoredProfilePath = d.ProfilePath.str();
+  job.ProfilePath = c_.Profiles.CompleteProfilePath(job.StoredProfilePath);
   // "Disable GMA" switches the mapping off in the driver's own record for the job.
   if (c_.DisableGma) d.Gma.Disabled = 1;
   job.Gma = d.Gma;
@@ -225,7 +229,7 @@ void TPrintJob::BuildTables() {
   c_.Profiles.LoadProfile(job.ProfilePath, true, 0.0);
   JobTableObserver observer(c_.ShowMessage);
   try {
-    c_.Tables.BuildJobTables(job, c_.Paths.GetTempDir(), &observer);
+    c_.Tables.BuildJobTables(job, LutCacheTempDir(), &observer);
   } catch (...) {
     c_.Profiles.LoadProfile(job.ProfilePath, false, 0.0);
     throw;

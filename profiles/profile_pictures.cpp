@@ -31,7 +31,11 @@ std::string ProfilePreviewTableName(const std::string& path) {
 std::optional<TBitmap> ProfilePreviewBitmap(const std::string& path,
                                             const ProfileGamutPlotter& plotGamut) {
   if (!FileExists(path)) return std::nullopt;
-  if (ProfilePreviewTableName(path).empty()) {
+  // A named table is looked for in the profile's folder when the name has no folder; a name
+  // whose file does not exist is no table either.
+  std::string table = ProfilePreviewTableName(path);
+  if (!table.empty() && ExtractFilePath(table).empty()) table = ExtractFilePath(path) + table;
+  if (table.empty() || !FileExists(table)) {
     const std::string notFound = ExtractFilePath(path) + kNotFoundPreviewName;
     if (!FileExists(notFound)) return std::nullopt;
     return LoadImageFile(notFound);

@@ -34,8 +34,10 @@ using ProfileGamutPlotter = std::function<TBitmap(const std::string& path, int w
 std::string ProfilePreviewTableName(const std::string& path);
 
 // The 150 × 150 gamut preview of the profile file at `path` (a full path): none when there
-// is no file; for a profile without a colour table the folder's "NotFound.PrvBMP" picture
-// when it has one, else none; otherwise the gamut plot that `plotGamut` draws. A damaged
+// is no file; for a profile without a colour table (none named or beside it, or a named one,
+// in the profile's folder when the name has no folder, that does not exist) the folder's
+// "NotFound.PrvBMP" picture when it has one, else none; otherwise the gamut plot that
+// `plotGamut` draws. A damaged
 // "NotFound.PrvBMP" throws ZInputError.
 std::optional<TBitmap> ProfilePreviewBitmap(const std::string& path,
                                             const ProfileGamutPlotter& plotGamut);

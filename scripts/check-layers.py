@@ -55,8 +55,9 @@ LAYERS = [
     ("host/main.cpp", ["host/tools"]),
 ]
 
-# Tests and benchmarks may include whatever they exercise, and are included by nobody else.
-ANYTHING = ["tests", "bench"]
+# Tests, benchmarks and fuzz targets may include whatever they exercise, and are included by
+# nobody else.
+ANYTHING = ["tests", "bench", "fuzz"]
 
 # Where Qt headers may be included: the renderer and its tests.
 QT_ALLOWED = ["platform/ui/qt", "tests/platform/ui_qt"]

@@ -13,6 +13,7 @@ libcups2-dev cups cups-client liblcms2-dev
 xdg-utils
 qt6-base-dev
 icc-profiles-free
+clang libclang-rt-14-dev
 "
 
 missing=""

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -42,11 +40,16 @@ void RenderPng(const TPrnFile& f, const std::string& path) {
   std::map<int, std::vector<float>> coverage;
   const float cell = 1.0f / (factor * factor);
   for (const TPrnPlane& p : f.planes) {
-    auto& cov = coverage[p.colour];
+    // Colour numbers the printer does not know share one grey layer, so a damaged file
+    // cannot ask for a layer per byte value.
+    auto& cov = coverage[kInks.count(p.colour) ? p.colour : -1];
     if (cov.empty()) cov.assign(static_cast<std::size_t>(w) * h, 0.0f);
     const int y = p.row / factor;
     if (y >= h) continue;
-    for (int x = 0; x < p.dots; ++x)
+    // Only the dots the plane's bytes hold (a plane the reader reported may have fewer).
+    const int dots = static_cast<int>(
+        std::min<std::size_t>(p.bits.size() * 8, static_cast<std::size_t>(std::max(p.dots, 0))));
+    for (int x = 0; x < dots; ++x)
       if (p.bits[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8)))
         cov[static_cast<std::size_t>(y) * w + x / factor] += cell;
   }
@@ -138,11 +141,7 @@ int InspectCommand(const std::vector<std::string>& args) {
   }
   if (file.empty())
     throw std::runtime_error("usage: zezivo inspect FILE.prn [--png OUT.png] [--json]");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + file);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  const TPrnFile f = ReadPrnStream(bytes);
+  const TPrnFile f = ReadPrnStream(ReadPrnFile(file));
   if (json)
     PrintJson(f, file);
   else

@@ -295,7 +295,7 @@ void TAtomicFile::Write(const void* data, std::size_t size) {
   }
 }
 
-void TAtomicFile::Commit() {
+void TAtomicFile::Flush() {
   ZZ_ASSERT(fd_ >= 0);
   if (fsync(fd_) != 0) {
     const int err = errno;
@@ -308,6 +308,11 @@ void TAtomicFile::Commit() {
     Discard();
     ThrowFileError("Cannot write file", path_, err);
   }
+}
+
+void TAtomicFile::Commit() {
+  if (fd_ >= 0) Flush();
+  ZZ_ASSERT(!tempPath_.empty());
   if (rename(tempPath_.c_str(), path_.c_str()) != 0) {
     const int err = errno;
     Discard();

@@ -62,6 +62,10 @@ class TAtomicFile {
   TAtomicFile& operator=(const TAtomicFile&) = delete;
 
   void Write(const void* data, std::size_t size);  // throws ZSystemError (disk full …)
+  // Makes the written bytes durable under the temporary name (throws ZSystemError, and the
+  // temporary file is gone); Commit then only renames. Lets a caller flush several files
+  // before it renames the first.
+  void Flush();
   void Commit();
   void Discard();
   const std::string& Path() const { return path_; }

@@ -87,6 +87,9 @@ bool GuardReadHeader(JpegRead* r) {
   r->error.pub.output_message = OnJpegOutput;
   if (setjmp(r->error.jump)) return false;
   jpeg_create_decompress(&r->cinfo);
+  // The library's whole-picture buffers (progressive and multi-scan files) stay within the
+  // budget: beyond it the library would need a backing store, which it refuses.
+  r->cinfo.mem->max_memory_to_use = static_cast<long>(kImageMemoryBudget);
   r->source.pub.init_source = SourceInit;
   r->source.pub.fill_input_buffer = SourceFill;
   r->source.pub.skip_input_data = SourceSkip;
@@ -164,6 +167,13 @@ class JpegDecoder : public TImageSource {
     if (state_->source.readError)
       throw ZSystemError(path_ + ": cannot be read: " + std::strerror(errno));
     if (state_->source.truncated) throw ZInputError(path_ + ": truncated JPEG file");
+    if (state_->cinfo.err && state_->cinfo.err->msg_code == JERR_NO_BACKING_STORE) {
+      const jpeg_decompress_struct& c = state_->cinfo;
+      CheckImageMemory(path_,
+                       "a multi-scan picture of " + std::to_string(c.image_width) + " x " +
+                           std::to_string(c.image_height),
+                       uint64_t{kImageMemoryBudget} + 1);
+    }
     throw ZInputError(path_ + ": damaged JPEG file (" + state_->error.message + ")");
   }
 

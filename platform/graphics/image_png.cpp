@@ -105,6 +105,11 @@ class PngSource : public TImageSource {
       info.yDpi = yppm * 0.0254;
     }
     row_.resize(static_cast<std::size_t>(width) * channels_);
+    if (passes_ > 1)
+      CheckImageMemory(
+          path_,
+          "an interlaced picture of " + std::to_string(width) + " x " + std::to_string(height),
+          uint64_t(row_.size()) * height);
   }
 
   void ReadRow(uint8_t* out) override {

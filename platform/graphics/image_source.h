@@ -50,5 +50,9 @@ inline uint8_t OverWhite(uint8_t c, uint8_t a) {
 
 // Checks the size a header gives: positive and within what a bitmap can hold.
 void CheckImageSize(const std::string& path, int64_t width, int64_t height);
+// Checks that `bytes` (computed without overflow by the caller, as a product of 64-bit
+// factors) fit kImageMemoryBudget; ZInputError "<file>: <what> needs N MB, more than the
+// 1024 MB a picture may take" otherwise.
+void CheckImageMemory(const std::string& path, const std::string& what, uint64_t bytes);
 
 }  // namespace zezivo

@@ -194,7 +194,17 @@ class TiffDecoder : public TImageSource {
       uint32_t rps = height;
       TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
       bandHeight_ = std::clamp<uint32_t>(rps, 1, height);
+    }
+    if (tiled_ || separate_) {
+      // A band of pixel-interleaved rows and the tile or strip it is read from.
+      const uint64_t chunk = tiled_ ? static_cast<uint64_t>(std::max<int64_t>(TIFFTileSize64(t), 0))
+                                    : uint64_t{width} * bandHeight_;
+      CheckImageMemory(path_,
+                       "a band of " + std::to_string(width) + " x " + std::to_string(bandHeight_),
+                       uint64_t{width} * spp * bandHeight_ + chunk);
     } else {
+      CheckImageMemory(path_, "a row of " + std::to_string(width) + " pixels",
+                       static_cast<uint64_t>(TIFFScanlineSize64(t)));
       scanline_.resize(static_cast<std::size_t>(TIFFScanlineSize64(t)));
       if (scanline_.size() < static_cast<std::size_t>(width) * spp)
         throw ZInputError(path_ + ": damaged TIFF file (row size)");

@@ -41,6 +41,14 @@ void CheckImageSize(const std::string& path, int64_t width, int64_t height) {
                       std::to_string(height));
 }
 
+void CheckImageMemory(const std::string& path, const std::string& what, uint64_t bytes) {
+  if (bytes <= kImageMemoryBudget) return;
+  constexpr uint64_t kMB = 1 << 20;
+  throw ZInputError(path + ": " + what + " needs " + std::to_string((bytes + kMB - 1) / kMB) +
+                    " MB, more than the " + std::to_string(kImageMemoryBudget / kMB) +
+                    " MB a picture may take");
+}
+
 TImageReader::TImageReader(const std::string& path) {
   TFileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file) throw ZSystemError(path + ": cannot be opened: " + std::strerror(errno));
@@ -88,7 +96,13 @@ TBitmap LoadImageFile(const std::string& path, TImageFileInfo* info) {
   const TImageFileInfo& fi = reader.Info();
   if (info) *info = fi;
   TPixelFormat native;
-  if (reader.source_->NativeBitmapFormat(&native)) {
+  const bool nativeRows = reader.source_->NativeBitmapFormat(&native);
+  const uint64_t pixelBytes =
+      nativeRows ? (native == pf32bit ? 4 : 3) : (fi.colorSpace == TImageColorSpace::CMYK ? 4 : 3);
+  CheckImageMemory(path,
+                   "a picture of " + std::to_string(fi.width) + " x " + std::to_string(fi.height),
+                   uint64_t(fi.width) * uint64_t(fi.height) * pixelBytes);
+  if (nativeRows) {
     TBitmap bitmap(fi.width, fi.height, native);
     for (int y = 0; y < fi.height; ++y) reader.source_->ReadNativeRow(bitmap.ScanLine(y));
     return bitmap;

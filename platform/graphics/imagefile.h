@@ -28,6 +28,13 @@
 
 namespace zezivo {
 
+// The most memory one picture may take while it is read: a whole bitmap, an interlaced PNG
+// (held whole), a TIFF strip or band, a progressive JPEG's coefficients. A header that asks for
+// more is refused before anything is allocated (ZInputError naming the size and the limit), so
+// a small file declaring a huge picture cannot exhaust the machine. 1 GiB holds an RGB picture
+// of 18 900 x 18 900 pixels.
+inline constexpr std::size_t kImageMemoryBudget = std::size_t{1} << 30;
+
 enum class TImageFileFormat { PNG, JPEG, TIFF, BMP };
 enum class TImageColorSpace { RGB, Lab, CMYK };
 
@@ -77,7 +84,7 @@ class TImageReader {
   bool failed_ = false;
 };
 
-// The whole picture as a bitmap:
+// The whole picture as a bitmap (refused when it would pass kImageMemoryBudget):
 //  - RGB → pf24bit in the bitmap's own B, G, R byte order;
 //  - Lab → pf24bit whose bytes 0, 1, 2 are L*, a* + 128, b* + 128 (a CIELAB-encoded sheet);
 //  - CMYK → pf32bit whose bytes 0..3 are C, M, Y, K;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -191,6 +192,63 @@ TEST(GmaIni, WriteThenReadReproducesTheRecordToFourDecimals) {
         EXPECT_NEAR(got.Anchors[k].HueParams[i], r.Anchors[k].HueParams[i], 5e-5) << k << "," << i;
       }
     }
+  }
+}
+
+// A record from a damaged driver block: values that are not finite numbers. What is written
+// reads back (the reader refuses "NAN" and "INF"), with the defaults in place of them.
+TEST(GmaIni, ARecordOfNonNumbersWritesTheDefaultsAndReadsBack) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  TGmaRecord r = DefaultGmaRecord();
+  r.Reserved = nan;
+  r.Clipping = inf;
+  r.Contrast = 0.25;
+  r.Gamma = -inf;
+  r.Anchors[3].HueParams[kTarget] = nan;
+  r.Anchors[3].HueParams[kLSkew] = 0.5;
+  TBigIniFile ini = TBigIniFile::FromText("");
+  WriteGmaRecord(r, "GMA_1", ini);
+  TGmaRecord back = DefaultGmaRecord();
+  ASSERT_NO_THROW(ReadGmaRecord(back, "GMA_1", TBigIniFile::FromText(ini.Text())));
+  const TGmaRecord d = DefaultGmaRecord();
+  EXPECT_EQ(back.Reserved, d.Reserved);
+  EXPECT_EQ(back.Clipping, d.Clipping);
+  EXPECT_EQ(back.Contrast, 0.25);
+  EXPECT_EQ(back.Gamma, d.Gamma);
+  EXPECT_EQ(back.Anchors[3].HueParams[kTarget], d.Anchors[3].HueParams[kTarget]);
+  EXPECT_EQ(back.Anchors[3].HueParams[kLSkew], 0.5);
+}
+
+// Descriptions the INI form would change on reading (found by fuzzing profiles): each reads
+// back as it was, apart from line breaks, and a second write gives the same text.
+TEST(GmaIni, DescriptionsReadBackAsTheyAre) {
+  struct Case {
+    const char* desc;
+    const char* back;
+  };
+  const Case cases[] = {
+      {"Photo Matte", "Photo Matte"},
+      {" leading blank", " leading blank"},
+      {"trailing tabs\t\t", "trailing tabs\t\t"},
+      {"\"quoted\"", "\"quoted\""},
+      {"'single'", "'single'"},
+      {"two\r\nlines", "two  lines"},
+      {"\"", "\""},
+      {"=", "="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    TGmaRecord r = DefaultGmaRecord();
+    r.Desc.assign(c.desc);
+    TBigIniFile ini = TBigIniFile::FromText("");
+    WriteGmaRecord(r, "GAM_0", ini);
+    TGmaRecord back = DefaultGmaRecord();
+    ReadGmaRecord(back, "GAM_0", TBigIniFile::FromText(ini.Text()));
+    EXPECT_EQ(back.Desc.str(), c.back);
+    TBigIniFile again = TBigIniFile::FromText("");
+    WriteGmaRecord(back, "GAM_0", again);
+    EXPECT_EQ(again.Text(), ini.Text());
   }
 }
 

@@ -1,6 +1,9 @@
 #include "color/ulut.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -80,10 +83,12 @@ class RecordingObserver : public TLutBuildObserver {
   std::vector<std::string> warnings;
   std::vector<std::string> starts;
   std::vector<int> progress;
+  std::vector<std::pair<std::size_t, std::string>> texts;  // after which Progress call
   int ends = 0;
   void Warning(const std::string& text) override { warnings.push_back(text); }
   void ProgressStart(const std::string& text) override { starts.push_back(text); }
   void Progress(int percent) override { progress.push_back(percent); }
+  void ProgressText(const std::string& text) override { texts.emplace_back(progress.size(), text); }
   void ProgressEnd() override { ++ends; }
 };
 
@@ -93,13 +98,14 @@ class UlutTest : public ::testing::Test {
     // A job without a profile loads the curves of its (missing) profile file: identities.
     curves.LoadInkCurves(TBigIniFile::FromText(""), 0);
     WriteAll(tmp.file("probe.icc"), "[Profile Info]\r\n");
+    // Jobs store full profile paths, as the driver keeps them after start-up.
   }
 
   TLutJob Job(int channels = 4, int mode = 1, TUcrSettings ucr = kNone) {
     TLutJob job;
     job.ChannelCount = channels;
     job.Mode = mode;
-    job.ProfilePath = "/nonexistent/zezivo/none.icc";
+    job.ProfilePath = job.StoredProfilePath = "/nonexistent/zezivo/none.icc";
     job.Ucr = ucr;
     return job;
   }
@@ -107,7 +113,7 @@ class UlutTest : public ::testing::Test {
   // generation and no ink limit, so the tables hold plane value 255 - input value.
   TLutJob ProbeJob(int channels = 4, int mode = 1) {
     TLutJob job = Job(channels, mode, {1.0, 0.5, 1.0, 0.0, 4000, 1});
-    job.ProfilePath = tmp.file("probe.icc");
+    job.ProfilePath = job.StoredProfilePath = tmp.file("probe.icc");
     job.Profile = &probe;
     return job;
   }
@@ -198,7 +204,7 @@ TEST_F(UlutTest, ChannelsAreInPlaneOrderAndTakeTheirOwnCurves) {
     ConstantSource constant;
     TLutJob job = Job(c.channels);
     if (c.profile) {
-      job.ProfilePath = tmp.file("probe.icc");
+      job.ProfilePath = job.StoredProfilePath = tmp.file("probe.icc");
       job.Profile = &constant;
     }
     Ulut lut(curves);
@@ -219,7 +225,7 @@ TEST_F(UlutTest, ChannelsAreInPlaneOrderAndTakeTheirOwnCurves) {
 TEST_F(UlutTest, FurtherInksOfAProfileGoThroughGenerationLimitAndCurves) {
   ConstantSource constant;  // K 40, C 50, M 60, Y 70, ink 4 80, ink 5 90
   TLutJob job = Job(6, 1, {1.0, 0.5, 1.0, 0.0, 300, 1});
-  job.ProfilePath = tmp.file("probe.icc");
+  job.ProfilePath = job.StoredProfilePath = tmp.file("probe.icc");
   job.Profile = &constant;
   Ulut lut(curves);
   lut.BuildJobTables(job, TempDir());
@@ -255,7 +261,7 @@ TEST_F(UlutTest, ProfileChoiceAndWarning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TLutJob job = Job(4, c.mode);
-    if (c.profileExists) job.ProfilePath = tmp.file("probe.icc");
+    if (c.profileExists) job.ProfilePath = job.StoredProfilePath = tmp.file("probe.icc");
     job.Gma.Method = c.method;
     RecordingObserver observer;
     Ulut lut(curves);
@@ -284,17 +290,25 @@ TEST_F(UlutTest, ProgressIsShownWhileBuildingOnly) {
   EXPECT_EQ(first.progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(first.progress.begin(), first.progress.end()));
   EXPECT_EQ(first.ends, 1);
+  // The text is set again after every 4291 nodes: 64 times, the n-th within red node
+  // 4291 n div 4225 (whose Progress call came before it).
+  ASSERT_EQ(first.texts.size(), 64u);
+  for (std::size_t n = 1; n <= first.texts.size(); ++n) {
+    EXPECT_EQ(first.texts[n - 1].first, 4291 * n / 4225 + 1) << n;
+    EXPECT_EQ(first.texts[n - 1].second, "Building Lookup Tables...") << n;
+  }
 
   RecordingObserver second;  // the same job again comes from the cache
   lut.BuildJobTables(Job(), TempDir(), &second);
   EXPECT_TRUE(second.starts.empty());
   EXPECT_TRUE(second.progress.empty());
+  EXPECT_TRUE(second.texts.empty());
 }
 
 TEST_F(UlutTest, FailedBuildLeavesNoTablesAndNoCache) {
   FailingSource failing;
   TLutJob job = Job();
-  job.ProfilePath = tmp.file("probe.icc");
+  job.ProfilePath = job.StoredProfilePath = tmp.file("probe.icc");
   job.Profile = &failing;
   RecordingObserver observer;
   Ulut lut(curves);
@@ -466,7 +480,7 @@ TEST_F(ConvertRowTest, RowsMatchTheChannelTablesForEveryChannelCount) {
       SCOPED_TRACE(testing::Message() << channels << " channels, mode " << mode);
       const bool lab = mode == kLutModeLab;
       TLutJob job = Job(channels, mode, kStandard);
-      job.ProfilePath = tmp.file("probe.icc");
+      job.ProfilePath = job.StoredProfilePath = tmp.file("probe.icc");
       job.Profile = &varying;
       Ulut lut(curves);
       lut.DisableCachedLut = true;
@@ -589,10 +603,12 @@ TEST(LutCacheKey, FollowsTheRecordBytesInOrder) {
   job.Mode = kLutModeLab;
   job.ChannelCount = 6;
   EXPECT_EQ(LutCacheKey(job), Times131(63, 1552 + 40));  // 1 + 6 * 10 + 2
-  job.ProfilePath = "AB";
+  // The profile path as stored, not the completed path the job opens.
+  job.StoredProfilePath = "AB";
+  job.ProfilePath = "/host/Profiles/AB";
   EXPECT_EQ(LutCacheKey(job), Times131((63u * 131u + 'A') * 131u + 'B', 1552 + 40));
   // The last byte of the UCR record enters last, with no factor after it.
-  job.ProfilePath.clear();
+  job.StoredProfilePath.clear();
   job.Ucr.Mode = 0x01000000;  // the high byte of the last field
   EXPECT_EQ(LutCacheKey(job), Times131(63, 1552 + 40) + 1u);
   // Bytes count as unsigned.
@@ -604,6 +620,30 @@ TEST(LutCacheKey, FileNameInTheQuillmontFolder) {
   EXPECT_EQ(LutCacheFileName("/tmp", 0x00ABCDEFu), "/tmp/Quillmont/~QM#00ABCDEF.tmp");
   EXPECT_EQ(LutCacheFileName("/var/tmp/", 0xFEDCBA98u), "/var/tmp/Quillmont/~QM#FEDCBA98.tmp");
   EXPECT_EQ(LutCacheFolder("/x/"), "/x/Quillmont/");
+}
+
+// The cache lives in the system's temporary folder ($TMPDIR here), whatever "TempDir" the
+// system paths hold.
+TEST(LutCacheKey, TheCacheFolderIsInTheSystemsTemporaryFolder) {
+  test::IsolatedEnvironment env;
+  EXPECT_EQ(LutCacheTempDir(), env.root().file("tmp") + "/");
+  EXPECT_EQ(LutCacheFolder(LutCacheTempDir()), env.root().file("tmp") + "/Quillmont/");
+}
+
+// "Flush Cache" deletes the cached tables and nothing else of the folder.
+TEST(LutCacheKey, FlushCacheDeletesTheCachedTablesOnly) {
+  test::TempDir tmp;
+  EXPECT_EQ(FlushLutCache(tmp.dir()), -1);  // no cache folder: nothing to say
+  const std::string folder = LutCacheFolder(tmp.dir());
+  fs::create_directories(folder);
+  EXPECT_EQ(FlushLutCache(tmp.dir()), 0);
+  for (uint32_t key : {1u, 0xABCDEF01u, 7u}) WriteAll(LutCacheFileName(tmp.dir(), key), "x");
+  WriteAll(folder + "other.tmp", "keep");
+  WriteAll(folder + "~QM#1.txt", "keep");
+  EXPECT_EQ(FlushLutCache(tmp.dir()), 3);
+  EXPECT_FALSE(fs::exists(LutCacheFileName(tmp.dir(), 1u)));
+  EXPECT_TRUE(fs::exists(folder + "other.tmp"));
+  EXPECT_TRUE(fs::exists(folder + "~QM#1.txt"));
 }
 
 TEST_F(UlutTest, EverySettingThatShapesTheTablesChangesTheKey) {
@@ -619,7 +659,7 @@ TEST_F(UlutTest, EverySettingThatShapesTheTablesChangesTheKey) {
       {"UCR curve point", [](TLutJob& j) { j.Ucr.X1 = 0.41; }},
       {"ink limit", [](TLutJob& j) { j.Ucr.MaxInk = 1000; }},
       {"UCR mode", [](TLutJob& j) { j.Ucr.Mode = 0; }},
-      {"profile path", [](TLutJob& j) { j.ProfilePath += "x"; }},
+      {"stored profile path", [](TLutJob& j) { j.StoredProfilePath += "x"; }},
       {"channel count", [](TLutJob& j) { j.ChannelCount = 6; }},
       {"mode", [](TLutJob& j) { j.Mode = 0; }},
       {"CIELAB input", [](TLutJob& j) { j.Mode = kLutModeLab; }},
@@ -738,6 +778,54 @@ TEST_F(UlutTest, NoCacheWhenTheTemporaryDriveIsShortOfSpace) {
     EXPECT_EQ(asked, std::vector<std::string>{drive.file("tmp")});
     EXPECT_TRUE(lut.HasTables());  // the job's tables are used all the same
     EXPECT_EQ(lut.ChannelTable(kBlack)[0], 0);
+  }
+}
+
+// A process killed while it writes the cache file (the kill is sent the moment the build asks
+// for the free space, just before the write) leaves either no cache file or a whole one with
+// the job's tables, never a cut one that a later job would load. Several kills land at slightly
+// different points of the write.
+TEST_F(UlutTest, AProcessKilledWhileWritingTheCacheLeavesNoCutFile) {
+  const TLutJob job = Job(8, 1, kStandard);
+  Ulut reference(curves);
+  const TLutBuildInfo built = reference.BuildJobTables(job, TempDir());
+  const std::string expected = Tables(reference);
+  const std::string file = built.CacheFile;
+  for (int delayMicroseconds : {0, 50, 200, 800}) {
+    SCOPED_TRACE(delayMicroseconds);
+    fs::remove(file);
+    int toParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(toParent[0]);
+      Ulut lut(curves);
+      lut.SetFreeSpaceQuery([&](const std::string&) -> int64_t {
+        const char ready = 'w';
+        if (write(toParent[1], &ready, 1) != 1) _exit(3);
+        return int64_t(1) << 40;
+      });
+      lut.BuildJobTables(job, TempDir());
+      // Written before the kill arrived: wait for it.
+      for (;;) pause();
+    }
+    close(toParent[1]);
+    char ready = 0;
+    ASSERT_EQ(read(toParent[0], &ready, 1), 1);
+    usleep(static_cast<useconds_t>(delayMicroseconds));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(toParent[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    if (fs::exists(file)) {
+      EXPECT_EQ(ReadAll(file), expected);
+    }
+    // A later job gets the right tables whatever the kill left.
+    Ulut later(curves);
+    later.BuildJobTables(job, TempDir());
+    EXPECT_EQ(Tables(later), expected);
   }
 }
 

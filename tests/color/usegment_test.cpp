@@ -682,6 +682,42 @@ TEST(GamutStream, DamagedDescriptionsAreRefusedAndKeepTheSphere) {
          const float nan = std::nanf("");
          std::memcpy(s.data() + 20 + 12 * 200 + 8, &nan, 4);
        }},
+      // A stream longer than one grid: a line of 5 000 characters in the middle of the GBD.
+      {"a line far too long",
+       [&](TBigIniFile& ini, std::vector<uint8_t>& s) {
+         rewrite(ini, s, [](std::vector<std::string>& l) { l[60] += std::string(4940, 'A'); });
+       }},
+      {"a stream with a group too many",
+       [&](TBigIniFile& ini, std::vector<uint8_t>& s) {
+         s.resize(s.size() + 3, 0);
+         rewrite(ini, s, [](std::vector<std::string>&) {});
+       }},
+      // Finite but absurd values: no colour lies that far out, and no direction is that angle.
+      {"an absurd radius",
+       [](TBigIniFile&, std::vector<uint8_t>& s) {
+         const float far = 1.35e34f;
+         std::memcpy(s.data() + 20 + 12 * 200 + 8, &far, 4);
+       }},
+      {"a negative radius",
+       [](TBigIniFile&, std::vector<uint8_t>& s) {
+         const float r = -3.0f;
+         std::memcpy(s.data() + 20 + 12 * 17 + 8, &r, 4);
+       }},
+      {"an absurd hue",
+       [](TBigIniFile&, std::vector<uint8_t>& s) {
+         const float h = 4.0e9f;
+         std::memcpy(s.data() + 20 + 12 * 33, &h, 4);
+       }},
+      {"an elevation beyond the pole",
+       [](TBigIniFile&, std::vector<uint8_t>& s) {
+         const float e = 2.0f;
+         std::memcpy(s.data() + 20 + 12 * 5 + 4, &e, 4);
+       }},
+      {"an absurd black lightness",
+       [](TBigIniFile&, std::vector<uint8_t>& s) {
+         const float j = -1.0e20f;
+         std::memcpy(s.data() + 8, &j, 4);
+       }},
   };
   for (const Case& c : cases) {
     const TBigIniFile ini = TBigIniFile::FromText(DamagedProfile(c.damage));

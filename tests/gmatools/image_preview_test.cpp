@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -119,6 +120,54 @@ TEST_F(GamutPlotTest, OutlinePicksBandsByChromaAboveOne) {
     const auto points = GamutPlotOutline(grid, 3500, 3500);
     EXPECT_EQ(points[4], c.expected) << c.what;
     EXPECT_EQ(points[3], Point(1750, 1750)) << c.what;
+  }
+}
+
+// A gamut of extreme or damaged values (a profile made from a*, b* near +-200, or a grid filled
+// past what a stream may hold) places its points at most four sizes from the centre, so the
+// integer positions never overflow; the plot draws without undefined behaviour.
+TEST_F(GamutPlotTest, ExtremeBoundaryPointsAreHeldNearThePicture) {
+  struct Case {
+    const char* what;
+    float a, b;
+    TPoint expected;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"a* and b* of +-199.9 lie within the picture", 199.9f, -199.9f, {161, 161}},
+      {"far out along +a", 1.35e34f, 0, {75 + 600, 75}},
+      {"far out along -b", 0, -3e38f, {75, 75 + 600}},
+      {"infinite", -inf, inf, {75 - 600, 75 - 600}},
+  };
+  for (const Case& c : cases) {
+    TGamutGrid grid{};
+    grid.at(7, 10).a = c.a;
+    grid.at(7, 10).b = c.b;
+    const auto points = GamutPlotOutline(grid, 150, 150);
+    EXPECT_EQ(points[7], c.expected) << c.what;
+    gb.PrinterGamut = grid;
+    const TBitmap plot = RenderGamutPlot(gb, conv, 150, 150);
+    EXPECT_EQ(plot.Pixel(75, 75), clBlack) << c.what;  // the axes cross at the centre
+  }
+}
+
+// The area colour of a lightness and place the display cannot show is held within the
+// channels' range instead of wrapping around.
+TEST_F(GamutPlotTest, AreaColoursOutsideTheDisplayAreHeldToItsRange) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double j : {60.0, 150.0, -40.0, 1e30, nan}) {
+    SCOPED_TRACE(j);
+    const TColor c = GamutPlotAreaColour(conv, j, 149, 0, 150, 150, false);
+    const TVector3 rgb = conv.JabToMonitorRgb({j, (149 - 75) * 350.0 / 150, 75 * 350.0 / 150});
+    for (int i = 0; i < 3; ++i) {
+      const int channel = (c >> (8 * i)) & 0xFF;
+      if (!(rgb[i] >= 0.0))
+        EXPECT_EQ(channel, 0) << i;
+      else if (rgb[i] > 255.0)
+        EXPECT_EQ(channel, 255) << i;
+      else
+        EXPECT_EQ(channel, std::nearbyint(rgb[i])) << i;
+    }
   }
 }
 

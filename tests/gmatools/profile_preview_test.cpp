@@ -49,6 +49,8 @@ class ProfilePictureTest : public ::testing::Test {
     const std::string path = env.host() + name + ".icc";
     ini.SetFileName(path);
     ini.UpdateFile();
+    // The table file the profile names exists (a profile without one shows "not found").
+    std::ofstream(env.host() + name + ".LUT", std::ios::binary) << "table";
     return path;
   }
 

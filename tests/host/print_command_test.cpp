@@ -15,6 +15,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/imagefile.h"
+#include "tests/platform/graphics/image_writers.h"
 #include "tests/support/temp_dir.h"
 
 namespace zezivo {
@@ -147,6 +148,28 @@ TEST_F(PrintCommandTest, PrinterFileThatCannotBeCompletedFailsWithTheReason) {
   EXPECT_NE(err.find("Is a directory"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A small JPEG declaring 65 500 x 65 500 pixels once drove `preview` to 24 GB: it is refused
+// with the size and the limit before the picture is allocated.
+TEST_F(PrintCommandTest, PreviewOfAPictureBeyondTheMemoryBudgetFailsWithTheLimit) {
+  const std::string jpg = Path("huge.jpg");
+  ASSERT_TRUE(test::WriteJpeg(jpg, 16, 16, 3, [](int x, int y, int s) {
+    return static_cast<uint8_t>(x * 9 + y * 5 + s * 60);
+  }));
+  std::string bytes = ReadText(jpg);
+  const std::size_t sof = bytes.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  for (std::size_t at : {sof + 5, sof + 7}) {
+    bytes[at] = static_cast<char>(0xFF);
+    bytes[at + 1] = static_cast<char>(0xDC);
+  }
+  std::ofstream(jpg, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_EQ(Zezivo("preview '" + jpg + "' -o '" + Path("p.png") + "' --no-gui"), 1);
+  EXPECT_NE(Stderr().find("a picture of 65500 x 65500 needs 12275 MB, more than the 1024 MB"),
+            std::string::npos)
+      << Stderr();
+  EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
 }
 
 }  // namespace

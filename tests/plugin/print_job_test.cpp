@@ -3,6 +3,9 @@
 // command per plane that has dots in a row, and the trailer; the same job twice gives the
 // same bytes; job steps out of order and bad arguments fail without harm.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,7 +21,9 @@
 #include "color/ulut.h"
 #include "engine/prn_reader.h"
 #include "engine/ri2_130.h"
+#include "platform/fs/fs.h"
 #include "plugin/module.h"
+#include "profiles/upaths.h"
 #include "tests/support/temp_dir.h"
 
 namespace zezivo {
@@ -133,6 +138,17 @@ TEST_F(PrintJobTest, HostOrderGivesAValidStreamWithOneCommandPerInkedPlaneAndRow
   EXPECT_EQ(module.JobSettings().CurrentRow, pic.height - 1);
   EXPECT_GT(module.JobSettings().BytesSent, 0);
   EXPECT_LE(static_cast<std::size_t>(module.JobSettings().BytesSent), bytes.size());
+}
+
+// The job's lookup tables are cached in "Quillmont" in the system's temporary folder (where
+// "Flush Cache" deletes them), not in the folder the system paths call "TempDir".
+TEST_F(PrintJobTest, TheTableCacheGoesToTheSystemsTemporaryFolder) {
+  const std::string other = Path("paths-temp");
+  module.Paths().WritePathValue("TempDir", other);
+  ASSERT_EQ(module.Paths().GetTempDir(), other + "/");
+  RunJob(FlatPicture({200, 40, 90}), Path("job.prn"));
+  EXPECT_EQ(ListFiles(env.root().file("tmp") + "/Quillmont/", "~QM#*.tmp").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(other + "/Quillmont"));
 }
 
 TEST_F(PrintJobTest, HeaderHasTheBytesOfTheSettings) {
@@ -471,6 +487,42 @@ TEST_F(PrintJobTest, UnfinishedJobLeavesNoFileUnderTheOutputName) {
       files += entry.is_regular_file();
     EXPECT_EQ(files, c.previous ? 1u : 0u);
   }
+}
+
+// A process killed in the middle of a job that prints to a file (as a crash or kill -9 would)
+// leaves the earlier job's file under the output name, byte for byte.
+TEST_F(PrintJobTest, AProcessKilledWhilePrintingLeavesTheEarlierFile) {
+  const std::string path = Path("killed.prn");
+  const Bytes before = RunJob(SmoothPicture(64, 4), path);
+  ASSERT_FALSE(before.empty());
+  const Picture pic = SmoothPicture(400, 100000);
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(progress[0]);
+    module.SetDatatype(14, path);
+    if (Prepare(pic) != 0 || module.OpenPrinter() != 0 || module.StartDoc("killed") != 0 ||
+        module.StartPage(1) != 0)
+      _exit(2);
+    for (int32_t y = 0; y < pic.height; ++y) {
+      if (Row(pic, y) != 0) _exit(3);
+      if (write(progress[1], &y, sizeof y) != sizeof y) _exit(4);
+    }
+    _exit(5);
+  }
+  close(progress[1]);
+  int32_t row = -1;
+  while (row < 200 && read(progress[0], &row, sizeof row) == sizeof row) {
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(progress[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the job ended by itself, status " << status;
+  ASSERT_GE(row, 200);
+  EXPECT_EQ(ReadBytes(path), before);
 }
 
 TEST_F(PrintJobTest, OutputThatCannotBeOpenedShowsTheMessage) {

@@ -51,27 +51,36 @@ TEST_F(ProfilePreviewTest, ChoosesBetweenPlotNotFoundPictureAndNone) {
   struct Case {
     const char* what;
     const char* profileText;  // nullptr: no profile file
+    const char* tableFile;    // a table file made in the folder, or nullptr
     bool lutBeside;           // "<name>.LUT" next to the profile
     bool notFoundPicture;     // "NotFound.PrvBMP" in the folder
     enum { kNone, kPlot, kNotFound } result;
   };
+  const char* kNamed = "[Lookup Tables]\r\nCIECAM97LUT=glossy.LUT\r\n";
   const Case cases[] = {
-      {"no profile file", nullptr, true, true, Case::kNone},
-      {"table named in the profile", "[Lookup Tables]\r\nCIECAM97LUT=glossy.LUT\r\n", false, true,
+      {"no profile file", nullptr, nullptr, true, true, Case::kNone},
+      {"table named in the profile", kNamed, "glossy.LUT", false, true, Case::kPlot},
+      // A named table that does not exist is no table: the folder's picture, also when a
+      // table lies beside the profile (that one counts only when no table is named).
+      {"named table missing: the folder's picture", kNamed, nullptr, false, true, Case::kNotFound},
+      {"named table missing, one beside", kNamed, nullptr, true, true, Case::kNotFound},
+      {"named table with a folder, missing", "[Lookup Tables]\r\nCIECAM97LUT=/elsewhere/t.LUT\r\n",
+       nullptr, false, false, Case::kNone},
+      {"table beside the profile", "[Search Info]\r\nPRN_Catagory=VU2_130\r\n", nullptr, true, true,
        Case::kPlot},
-      {"table named with a folder", "[Lookup Tables]\r\nCIECAM97LUT=/elsewhere/t.LUT\r\n", false,
-       false, Case::kPlot},
-      {"table beside the profile", "[Search Info]\r\nPRN_Catagory=VU2_130\r\n", true, true,
+      {"empty name, table beside", "[Lookup Tables]\r\nCIECAM97LUT=\r\n", nullptr, true, false,
        Case::kPlot},
-      {"empty name, table beside", "[Lookup Tables]\r\nCIECAM97LUT=\r\n", true, false, Case::kPlot},
-      {"no table: the folder's picture", "[Search Info]\r\n", false, true, Case::kNotFound},
-      {"no table and no picture", "[Lookup Tables]\r\nCIECAM97LUT=\r\n", false, false, Case::kNone},
+      {"no table: the folder's picture", "[Search Info]\r\n", nullptr, false, true,
+       Case::kNotFound},
+      {"no table and no picture", "[Lookup Tables]\r\nCIECAM97LUT=\r\n", nullptr, false, false,
+       Case::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir folder;
     const std::string profile = folder.file("paper.icc");
     if (c.profileText) WriteText(profile, c.profileText);
+    if (c.tableFile) WriteText(folder.file(c.tableFile), "table");
     if (c.lutBeside) WriteText(folder.file("paper.LUT"), "table");
     if (c.notFoundPicture) SaveBmpFile(notFound, folder.file("NotFound.PrvBMP"));
     calls.clear();

@@ -1,7 +1,9 @@
 #include "tools/profilemaker/cgats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -261,6 +263,58 @@ TMeasurementSet ParseCgats(std::string_view text, const std::string& sourceName)
 
 TMeasurementSet ReadCgatsFile(const std::string& path) {
   return ParseCgats(ReadFileBytes(path), path);
+}
+
+void CheckMeasurementSet(const TMeasurementSet& set, const std::string& sourceName) {
+  const std::string prefix = sourceName.empty() ? std::string() : sourceName + ": ";
+  const auto refuse = [&](const std::string& reason) {
+    throw ZInputError(prefix + reason + "; these measurements cannot make a profile");
+  };
+  if (set.Patches.size() < kMinPatches)
+    refuse("only " + std::to_string(set.Patches.size()) + " patches, a profile needs " +
+           std::to_string(kMinPatches) + " at least");
+  double paperY = 0.0;
+  int paperCount = 0;
+  for (const TPatch& p : set.Patches) {
+    if (p.Cmyk == std::array<double, 4>{}) {
+      paperY += p.Xyz[1];
+      ++paperCount;
+    }
+  }
+  if (paperCount == 0) refuse("no paper-white patch (CMYK 0 0 0 0)");
+  paperY /= paperCount;
+  if (!(paperY > 0.0)) refuse("the paper-white patch measures black");
+  // The colours must differ: the lightest and the darkest patch at least that far apart.
+  double lightestY = set.Patches.front().Xyz[1], darkestY = lightestY;
+  for (const TPatch& p : set.Patches) {
+    lightestY = std::max(lightestY, p.Xyz[1]);
+    darkestY = std::min(darkestY, p.Xyz[1]);
+  }
+  const auto lightness = [&](double y) {
+    return XyzToLab({0.0, std::max(y, 0.0) / lightestY, 0.0})[0];
+  };
+  const double range = lightness(lightestY) - lightness(darkestY);
+  if (!(range >= kMinLightnessRange)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the patches span only %.1f L* from the lightest to the darkest (%.0f at least "
+                  "are needed: are all patches of one colour?)",
+                  range, kMinLightnessRange);
+    refuse(text);
+  }
+  // Ink darkens the paper: a full single ink as light as the paper means the measurements
+  // are the wrong way round (or of something else).
+  static constexpr const char* kInkNames[4] = {"cyan", "magenta", "yellow", "black"};
+  for (const TPatch& p : set.Patches) {
+    for (int ink = 0; ink < 4; ++ink) {
+      bool single = p.Cmyk[std::size_t(ink)] >= 1.0;
+      for (int other = 0; other < 4; ++other)
+        if (other != ink && p.Cmyk[std::size_t(other)] != 0.0) single = false;
+      if (single && p.Xyz[1] >= paperY)
+        refuse("patch " + p.Id + ", full " + kInkNames[ink] +
+               ", is not darker than the paper (is the lightness inverted?)");
+    }
+  }
 }
 
 }  // namespace zezivo

@@ -37,4 +37,14 @@ TMeasurementSet ParseCgats(std::string_view text, const std::string& sourceName)
 // Reads and parses a file (ZSystemError when it cannot be read).
 TMeasurementSet ReadCgatsFile(const std::string& path);
 
+// The patches a profile can be made from: at least kMinPatches of them, a paper-white patch
+// (no ink), colours that span kMinLightnessRange L* at least from the lightest patch to the
+// darkest, and every full single ink darker than the paper. Measurements
+// of one colour, or with the paper darker than the inks (lightness inverted), would give a
+// table with no printable node: they are refused with the reason (ZInputError, prefixed by
+// `sourceName`), before any of the long work.
+inline constexpr std::size_t kMinPatches = 16;
+inline constexpr double kMinLightnessRange = 10.0;
+void CheckMeasurementSet(const TMeasurementSet& set, const std::string& sourceName = "");
+
 }  // namespace zezivo

@@ -1,9 +1,15 @@
 #include "tools/profilemaker/profile_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
+
+#include "platform/core/errors.h"
+#include "platform/fs/fs.h"
 
 namespace zezivo {
 namespace {
@@ -152,6 +158,30 @@ std::string JoinTable(const std::array<uint8_t, 256>& table) {
     s += std::to_string(table[std::size_t(i)]);
   }
   return s;
+}
+
+void CommitProfileFiles(const std::string& iccPath, std::string_view iniText,
+                        const std::string& lutPath, std::string_view tableBytes,
+                        const std::function<void(TProfileCommitStep)>& step) {
+  const auto tell = [&](TProfileCommitStep s) {
+    if (step) step(s);
+  };
+  // rename() would replace a read-only profile without asking; the INI save refuses, and so
+  // does the maker, before anything is written.
+  if (access(iccPath.c_str(), F_OK) == 0 && access(iccPath.c_str(), W_OK) != 0)
+    throw ZSystemError("Cannot replace file \"" + iccPath + "\": " + std::strerror(errno));
+  TAtomicFile table(lutPath);
+  table.Write(tableBytes.data(), tableBytes.size());
+  tell(TProfileCommitStep::TableWritten);
+  TAtomicFile profile(iccPath);
+  profile.Write(iniText.data(), iniText.size());
+  tell(TProfileCommitStep::ProfileWritten);
+  table.Flush();
+  profile.Flush();
+  tell(TProfileCommitStep::BothFlushed);
+  profile.Commit();
+  tell(TProfileCommitStep::ProfileRenamed);
+  table.Commit();
 }
 
 }  // namespace zezivo

@@ -1,10 +1,12 @@
 // The parts of a profile that the maker writes besides the INI keys: the compiled colour table
-// file and the black generation tables.
+// file and the black generation tables; and the commit of the two files.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/profilemaker/cgats.h"
@@ -58,5 +60,19 @@ inline constexpr const char* kBlackGenerationKeys[8] = {"KR_TO_L", "L_TO_KR", "C
 
 // "v0,v1,...,v255".
 std::string JoinTable(const std::array<uint8_t, 256>& table);
+
+// The steps of CommitProfileFiles, for tests that stop a process at one of them.
+enum class TProfileCommitStep { TableWritten, ProfileWritten, BothFlushed, ProfileRenamed };
+
+// Replaces a profile and its table as a pair. Both are written and flushed under temporary names
+// in their folders first, so a failure (a full disk, a read-only profile, a folder in the way)
+// or a kill while they are written leaves the previous profile and table as they were, and a
+// failure leaves no temporary file. Then the profile is renamed into place and the table last:
+// only a kill between those two renames (no failure) leaves the new profile beside the old
+// table. A read-only profile is not replaced (ZSystemError, as for the INI save). `step`, when
+// given, is told of each step as it is done.
+void CommitProfileFiles(const std::string& iccPath, std::string_view iniText,
+                        const std::string& lutPath, std::string_view tableBytes,
+                        const std::function<void(TProfileCommitStep)>& step = {});
 
 }  // namespace zezivo

@@ -40,10 +40,22 @@ std::vector<TCmyk> SampleInks(int count, double maxInk) {
   return out;
 }
 
+// A text the profile stores as an INI value cannot hold a line break.
+void CheckValueText(const char* what, const std::string& text) {
+  if (text.find_first_of("\r\n") != std::string::npos)
+    throw ZInputError(std::string(what) + " holds a line break, which a profile cannot store");
+}
+
 }  // namespace
 
 TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions& options) {
   if (options.OutputPath.empty()) throw ZInputError("no output file for the profile");
+  // Everything that can refuse the job does so before the long work: the texts that become
+  // profile values, then the measurements themselves.
+  CheckValueText("the description", options.Description);
+  CheckValueText("the measurement file's name", options.SourceName);
+  CheckValueText("the measurement file's DESCRIPTOR", set.Descriptor);
+  CheckMeasurementSet(set, options.SourceName);
   // The output folder first: a folder that cannot be made fails before the long work.
   const std::string folder = ExtractFilePath(options.OutputPath);
   if (!folder.empty() && !ForceDirectories(folder))
@@ -83,6 +95,12 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   std::vector<TVector3> samples;
   const TInkTable table = BuildProfileTable(printer, tableOptions, &samples);
   report.InGamutNodes = table.InGamutCount;
+  // Data that passed the checks can still describe a printer whose colours the table cannot
+  // reach; such a profile would print blank pages.
+  if (report.InGamutNodes == 0)
+    throw ZInputError(options.SourceName +
+                      ": no node of the colour table is printable with "
+                      "these measurements; they cannot make a profile");
   report.Smoothness = MeasureSmoothness(table);
 
   // Gamut boundary of the printable colours.
@@ -151,11 +169,10 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   info.PatchCount = report.Patches;
   info.Fit = report.Fit;
   info.YuleNielsenN = report.YuleNielsenN;
-  WriteFileAtomic(report.LutPath, ProfileTableFileBytes(table, info));
+  const std::string tableBytes = ProfileTableFileBytes(table, info);
 
   // The profile INI, written from nothing so that the same input gives the same bytes.
   TBigIniFile ini = TBigIniFile::FromText("");
-  ini.SetFileName(report.IccPath);
   const std::string source = ExtractFileName(options.SourceName);
   std::string desc = options.Description;
   if (desc.empty()) desc = !set.Descriptor.empty() ? set.Descriptor : ChangeFileExt(source, "");
@@ -225,7 +242,9 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
                   Fixed(report.RoundTripModel.Median, 3));
   ini.WriteString("Profile Maker", "RoundTrip_DE2000_P95", Fixed(report.RoundTripModel.P95, 3));
   ini.WriteInteger("Profile Maker", "InGamut_Nodes", report.InGamutNodes);
-  ini.UpdateFile();
+  // The profile and its table replace the old pair together (the profile first, the table
+  // last, both written in full before either is renamed).
+  CommitProfileFiles(report.IccPath, ini.Text(), report.LutPath, tableBytes);
   return report;
 }
 

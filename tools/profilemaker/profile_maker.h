@@ -38,9 +38,10 @@ struct TProfileReport {
   TBlackGeneration BlackGeneration;
 };
 
-// Fits, inverts and writes (the table first, then the INI, each written atomically, so a
-// failure never leaves a half-written file). Throws ZInputError for measurements it cannot
-// use and ZSystemError when a file cannot be written.
+// Checks the texts and the measurements (CheckMeasurementSet) first, then fits, inverts and
+// writes the profile and its table as a pair (CommitProfileFiles: a failure or a kill while
+// they are written leaves the old pair). Throws ZInputError for measurements it cannot use or
+// a text with a line break, ZSystemError when a file cannot be written.
 TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions& options);
 
 }  // namespace zezivo

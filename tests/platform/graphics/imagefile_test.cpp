@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "platform/core/errors.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/platform/graphics/image_writers.h"
@@ -463,6 +465,75 @@ TEST_F(ImageFileTest, ForeignTruncatedAndDamagedFilesAreInputErrors) {
       }
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "libraries print nothing";
+  }
+}
+
+// Small files declaring pictures that would need more than the memory budget: each is refused
+// with the size and the limit before anything of that size is allocated — when the header is
+// read for the readers that would hold the picture (or a band of it) whole, when the whole
+// picture is asked for otherwise.
+TEST_F(ImageFileTest, DeclaredSizesBeyondTheMemoryBudgetAreRefusedBeforeAllocating) {
+  const auto put32be = [](std::string& b, std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  // An interlaced PNG of 20 000 x 20 000 RGBA pixels (1.6 GB held whole): IHDR patched, its
+  // CRC made again.
+  std::vector<uint8_t> pixels(4 * 6 * 5, 0x80);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < 5; ++y) rows.push_back(pixels.data() + 24 * y);
+  ASSERT_TRUE(test::WriteInterlacedRgbaPng(File("i.png").c_str(), 6, 5, rows.data()));
+  std::string png = ReadBytes(File("i.png"));
+  put32be(png, 16, 20000);
+  put32be(png, 20, 20000);
+  put32be(png, 29,
+          static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+  // The 543-byte JPEG of 65 500 x 65 500 pixels (12.9 GB as a bitmap): SOF0 patched.
+  ASSERT_TRUE(test::WriteJpeg(File("j.jpg"), 16, 16, 3, Sample));
+  std::string jpg = ReadBytes(File("j.jpg"));
+  const std::size_t sof = jpg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  for (std::size_t at : {sof + 5, sof + 7}) {
+    jpg[at] = static_cast<char>(0xFF);
+    jpg[at + 1] = static_cast<char>(0xDC);
+  }
+  // A TIFF of 40 000 x 40 000 pixels, one plane per sample in one strip each (a 4.8 GB band).
+  {
+    TIFF* t = TIFFOpen(File("t.tif").c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 40000u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 40000u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 40000u);
+    char bytes[16] = {};
+    for (tstrip_t strip = 0; strip < 3; ++strip) TIFFWriteRawStrip(t, strip, bytes, sizeof bytes);
+    TIFFClose(t);
+  }
+  struct Case {
+    const char* file;
+    std::string bytes;
+    bool atHeader;
+    const char* says;
+  } cases[] = {
+      {"huge.png", png, true, "an interlaced picture of 20000 x 20000 needs 1526 MB"},
+      {"huge.jpg", jpg, false, "a picture of 65500 x 65500 needs 12275 MB"},
+      {"huge.tif", ReadBytes(File("t.tif")), true, "a band of 40000 x 40000 needs 6104 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = File(c.file);
+    WriteBytes(path, c.bytes);
+    const std::string limit = "more than the 1024 MB a picture may take";
+    try {
+      TImageReader reader(path);
+      EXPECT_FALSE(c.atHeader) << "the header was accepted";
+      LoadImageFile(path);
+      ADD_FAILURE() << "the picture was loaded";
+    } catch (const ZInputError& e) {
+      EXPECT_EQ(std::string(e.what()), path + ": " + c.says + ", " + limit);
+    }
   }
 }
 

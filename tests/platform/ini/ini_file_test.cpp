@@ -221,6 +221,53 @@ TEST_F(IniFile, ChildSaveSucceedsWithoutTheFault) {
 }
 
 // A profile-sized file: 140 keys, each a line of 256 numbers, read back exactly.
+// A process killed while it saves, again and again, a profile-sized INI leaves a whole saved
+// version of the file: the last one it reported, or the one after it, never a mix or a cut.
+TEST_F(IniFile, AProcessKilledWhileSavingLeavesAWholeVersion) {
+  const std::string path = path_;
+  const auto version = [](uint32_t v) {
+    TBigIniFile ini = TBigIniFile::FromText("");
+    for (int key = 0; key < 300; ++key)
+      ini.WriteString("Curves", "K" + std::to_string(key),
+                      std::to_string(v) + std::string(200, char('a' + (v + key) % 26)));
+    ini.WriteInteger("Version", "V", static_cast<int>(v));
+    return ini;
+  };
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(progress[0]);
+    try {
+      for (uint32_t v = 1;; ++v) {
+        TBigIniFile ini = version(v);
+        ini.SetFileName(path);
+        ini.UpdateFile();
+        if (write(progress[1], &v, sizeof v) != sizeof v) _exit(3);
+      }
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  close(progress[1]);
+  uint32_t last = 0, more = 0;
+  while (last < 40 && read(progress[0], &more, sizeof more) == sizeof more) last = more;
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself, status " << status;
+  while (read(progress[0], &more, sizeof more) == sizeof more) last = more;
+  close(progress[0]);
+  ASSERT_GE(last, 40u);
+
+  const TBigIniFile saved(path);
+  const auto v = static_cast<uint32_t>(saved.ReadInteger("Version", "V", 0));
+  EXPECT_TRUE(v == last || v == last + 1) << v << " after " << last;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, version(v).Text());
+}
+
 TEST_F(IniFile, ProfileSizedFileReadsEveryKeyExactly) {
   std::string text = "[Search Info]\nProfile_Catagory=CLR\n[Ink Curves]\n";
   std::vector<std::string> values;

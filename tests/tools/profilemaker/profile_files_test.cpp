@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/errors.h"
+#include "tests/support/temp_dir.h"
 
 namespace zezivo {
 namespace {
@@ -153,6 +164,84 @@ TEST(BlackGenerationTest, MissingRampKeepsTheIdentityAndNoiseCannotMakeATableRis
                 bg.Tables[std::size_t(t)][std::size_t(v - 1)])
           << t << " " << v;
   EXPECT_EQ(JoinTable(bg.Tables[6]).substr(0, 8), "0,1,2,3,");
+}
+
+// ---- The commit of a profile and its table --------------------------------------------------
+
+class ProfileCommitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Put(icc_, "old profile");
+    Put(lut_, "old table");
+  }
+  static void Put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The files of the folder other than the pair (temporary files of the commit).
+  std::vector<std::string> Others() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path() != icc_ && e.path() != lut_) names.push_back(e.path().filename().string());
+    return names;
+  }
+  void ExpectOldPair() const {
+    EXPECT_EQ(Get(icc_), "old profile");
+    EXPECT_EQ(Get(lut_), "old table");
+  }
+
+  test::TempDir dir_;
+  const std::string icc_ = dir_.file("P.icc"), lut_ = dir_.file("P.LUT");
+};
+
+TEST_F(ProfileCommitTest, ReplacesBothFiles) {
+  CommitProfileFiles(icc_, "new profile", lut_, "new table");
+  EXPECT_EQ(Get(icc_), "new profile");
+  EXPECT_EQ(Get(lut_), "new table");
+  EXPECT_TRUE(Others().empty());
+}
+
+// A profile that cannot be replaced (here a folder stands in its place) fails the commit before
+// the table is touched: the table used to be replaced first, leaving the old profile over a new
+// table. No temporary file is left.
+TEST_F(ProfileCommitTest, AFailingProfileLeavesTheOldTableAndNoTemporaryFile) {
+  std::filesystem::remove(icc_);
+  std::filesystem::create_directories(icc_ + "/inside");
+  EXPECT_THROW(CommitProfileFiles(icc_, "new profile", lut_, "new table"), ZSystemError);
+  EXPECT_EQ(Get(lut_), "old table");
+  EXPECT_TRUE(std::filesystem::is_directory(icc_ + "/inside"));
+  EXPECT_TRUE(Others().empty());
+}
+
+// A process killed while the pair is written (the maker's commit) leaves the previous profile
+// and table; only temporary files of the killed process remain beside them.
+TEST_F(ProfileCommitTest, AProcessKilledWhileWritingLeavesTheOldPair) {
+  for (const TProfileCommitStep at :
+       {TProfileCommitStep::TableWritten, TProfileCommitStep::ProfileWritten,
+        TProfileCommitStep::BothFlushed}) {
+    SCOPED_TRACE(static_cast<int>(at));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CommitProfileFiles(icc_, "new profile", lut_, "new table", [&](TProfileCommitStep s) {
+        if (s == at) raise(SIGKILL);
+      });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ExpectOldPair();
+    for (const std::string& name : Others()) {
+      EXPECT_EQ(name.front(), '.') << name;
+      std::filesystem::remove(dir_.file(name));
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "color/color_conversions.h"
@@ -186,6 +187,77 @@ TEST_F(ProfileMakerTest, UnusableMeasurementsWriteNothing) {
   EXPECT_THROW(Make(set, "X.icc", 2), ZInputError);
   EXPECT_FALSE(FileExists(dir_ + "X.icc"));
   EXPECT_FALSE(FileExists(dir_ + "X.LUT"));
+}
+
+// Data that cannot make a profile is refused with the reason before the long work, and no
+// file is written (such data once gave "0 of 274625 nodes printable" and blank prints).
+TEST_F(ProfileMakerTest, DegenerateMeasurementsAreRefusedWithTheReason) {
+  const PrinterModel truth = testing_pm::SyntheticPrinter();
+  const TMeasurementSet good = testing_pm::SyntheticSet(truth);
+  const TVector3 paper = truth.PaperXyz();
+  struct Case {
+    const char* name;
+    std::function<void(TMeasurementSet&)> damage;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"16 patches of one colour",
+       [](TMeasurementSet& s) {
+         s.Patches.resize(16);
+         for (TPatch& p : s.Patches) p.Xyz = s.Patches.front().Xyz;
+       },
+       "span only 0.0 L*"},
+      {"lightness inverted",
+       [&](TMeasurementSet& s) {
+         for (TPatch& p : s.Patches)
+           for (int i = 0; i < 3; ++i) p.Xyz[i] = paper[i] * 1.02 - p.Xyz[i];
+       },
+       "full cyan, is not darker than the paper"},
+      {"too few patches", [](TMeasurementSet& s) { s.Patches.resize(12); },
+       "only 12 patches, a profile needs 16"},
+      {"a paper that measures black",
+       [](TMeasurementSet& s) {
+         s.Patches.front().Xyz = {0, 0, 0};
+       },
+       "the paper-white patch measures black"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMeasurementSet set = good;
+    c.damage(set);
+    try {
+      Make(set, "X.icc", 2);
+      ADD_FAILURE() << "accepted";
+    } catch (const ZInputError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.reason));
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("cannot make a profile"));
+    }
+    EXPECT_FALSE(FileExists(dir_ + "X.icc"));
+    EXPECT_FALSE(FileExists(dir_ + "X.LUT"));
+  }
+  EXPECT_NO_THROW(CheckMeasurementSet(good));
+}
+
+// Texts the profile cannot store are refused before the computation, and nothing is written
+// (a description with a line break used to fail at the end, after the table was replaced).
+TEST_F(ProfileMakerTest, TextsWithLineBreaksAreRefusedBeforeAnythingIsWritten) {
+  const PrinterModel truth = testing_pm::SyntheticPrinter();
+  TMeasurementSet set = testing_pm::SyntheticSet(truth);
+  TMakeProfileOptions o;
+  o.OutputPath = dir_ + "X.icc";
+  o.SourceName = "synthetic.ti3";
+  for (const char* desc : {"two\nlines", "carriage\rreturn"}) {
+    SCOPED_TRACE(desc);
+    o.Description = desc;
+    try {
+      MakeProfile(set, o);
+      ADD_FAILURE() << "accepted";
+    } catch (const ZInputError& e) {
+      EXPECT_STREQ(e.what(), "the description holds a line break, which a profile cannot store");
+    }
+    EXPECT_FALSE(FileExists(dir_ + "X.icc"));
+    EXPECT_FALSE(FileExists(dir_ + "X.LUT"));
+  }
 }
 
 TEST_F(ProfileMakerTest, RealMeasurementsOfOffsetPrinting) {

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "host/tools/printer_file_command.h"
+#include "platform/graphics/imagefile.h"
+#include "tests/support/temp_dir.h"
 
 namespace zezivo::host {
 namespace {
@@ -109,6 +115,62 @@ TEST(PrnReaderTest, BrokenStreamsAreReportedWhereTheyBreak) {
   const TPrnFile open = ReadPrnStream(Join({kHeader, good, kAdvance}));
   EXPECT_FALSE(open.ok());
   EXPECT_FALSE(open.trailer);
+}
+
+// A raster command carries the bytes that hold its dots: 20 dots are three bytes, the last
+// one half used. The reader takes all three (and reports the odd width), so the command after
+// it is read as a command, and the rendering of the file walks only dots its bytes hold.
+TEST(PrnReaderTest, AWidthThatIsNotWholeBytesTakesTheBytesThatHoldIt) {
+  const Bytes stream = Join({kHeader, Raster(2, 20, {0x02, 0xFF, 0x0F, 0xF0}), kAdvance,
+                             Raster(0, 16, {0xFF, 0x81}), kAdvance, kTrailer});
+  const TPrnFile f = ReadPrnStream(stream);
+  ASSERT_EQ(f.issues.size(), 1u) << f.issues[0].text;
+  EXPECT_EQ(f.issues[0].text, "a raster width that is not a whole number of bytes");
+  ASSERT_EQ(f.planes.size(), 2u);
+  EXPECT_EQ(f.planes[0].bits, (Bytes{0xFF, 0x0F, 0xF0}));
+  EXPECT_EQ(f.planes[1].bits, (Bytes{0x81, 0x81}));
+  EXPECT_TRUE(f.trailer);
+
+  test::TempDir dir;
+  const std::string prn = dir.file("odd.prn"), png = dir.file("odd.png");
+  std::ofstream(prn, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.data()),
+             static_cast<std::streamsize>(stream.size()));
+  EXPECT_EQ(InspectCommand({prn, "--png", png}), 1);
+  const TBitmap picture = LoadImageFile(png);
+  ASSERT_EQ(picture.Width(), 20);
+  // Row 0: dots 0..7 and 12..19 of cyan; the partial last byte's low bits are not dots.
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(picture.Pixel(x, 0) == clWhite, x >= 8 && x < 12) << x;
+}
+
+// The planes are held whole; a stream whose planes would decode past the limit stops there.
+TEST(PrnReaderTest, PlanesPastTheDecodingLimitStopTheReader) {
+  const Bytes stream = Join({kHeader, Raster(2, 24, {0xFE, 0xFF}), kAdvance,
+                             Raster(2, 24, {0xFE, 0xFF}), kAdvance, kTrailer});
+  const TPrnFile f = ReadPrnStream(stream, 5);
+  EXPECT_EQ(f.planes.size(), 1u);
+  ASSERT_FALSE(f.issues.empty());
+  EXPECT_EQ(f.issues[0].offset, kHeader.size() + 21 + kAdvance.size());
+  EXPECT_NE(f.issues[0].text.find("more than 5 bytes"), std::string::npos) << f.issues[0].text;
+}
+
+// A file that does not end (a device) or is larger than the largest job is refused with the
+// limit, instead of being read for ever.
+TEST(PrnReaderTest, TheFileReaderStopsAtItsLimit) {
+  try {
+    ReadPrnFile("/dev/zero", 1 << 20);
+    ADD_FAILURE() << "/dev/zero was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "/dev/zero: larger than 1048576 bytes, the largest printer file "
+                 "inspect reads");
+  }
+  test::TempDir dir;
+  const std::string file = dir.file("job.prn");
+  std::ofstream(file, std::ios::binary) << std::string(100, 'x');
+  EXPECT_EQ(ReadPrnFile(file, 100).size(), 100u);
+  EXPECT_THROW(ReadPrnFile(file, 99), std::runtime_error);
+  EXPECT_THROW(ReadPrnFile(dir.file("missing.prn")), std::runtime_error);
 }
 
 TEST(PrnReaderTest, DecodePackBits) {
