@@ -98,11 +98,34 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  const bool moved = left != left_ || top != top_;
+  const bool resized = width != width_ || height != height_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
   Changed(TChange::Geometry);
+  BoundsChanged(moved, resized);
+}
+
+void TControl::BoundsChanged(bool, bool resized) {
+  if (resized && OnResize) OnResize(this);
+}
+
+void TControl::BringToFront() {
+  if (parent_) {
+    std::erase(parent_->controls_, this);
+    parent_->controls_.push_back(this);
+  }
+  Changed(TChange::ZOrder);
+}
+
+void TControl::SendToBack() {
+  if (parent_) {
+    std::erase(parent_->controls_, this);
+    parent_->controls_.insert(parent_->controls_.begin(), this);
+  }
+  Changed(TChange::ZOrder);
 }
 
 TPoint TControl::FormPosition() const {

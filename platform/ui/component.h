@@ -152,6 +152,11 @@ class TControl : public TComponent {
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
 
+  // Puts the control above its siblings (a form: its window above the other windows and
+  // active); SendToBack below them. The order of Controls() is the order from back to front.
+  void BringToFront();
+  void SendToBack();
+
   // Asks the renderer to show the control again (a paint box paints at the next message
   // processing); Repaint shows it at once.
   virtual void Invalidate() { Changed(TChange::Paint); }
@@ -163,6 +168,8 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
+  // The control's size changed, by code or by a person (after the new size is stored).
+  TNotifyEvent OnResize;
 
   // What the original platform's Click does: the control's own click behaviour (a check
   // box toggles, a button sets its form's modal result …), then OnClick. Runs whatever the
@@ -187,6 +194,8 @@ class TControl : public TComponent {
   virtual void ChildRemoved(TControl*) {}
   // Whether a visible child is shown (a page control shows only its active page).
   virtual bool ChildShown(const TControl&) const { return true; }
+  // The bounds changed (after storing them): the control moved, changed size, or both.
+  virtual void BoundsChanged(bool moved, bool resized);
   // The text changed (after storing it); TEdit fires OnChange here.
   virtual void TextChanged() {}
   // A control whose click is not a plain OnClick (check boxes, buttons) overrides this;

@@ -757,6 +757,48 @@ void TAnimatedImage::Advance() {
 
 TPaintBox::TPaintBox(TComponent* owner) : TControl(owner) {}
 
+TPaintBox::~TPaintBox() {
+  if (TForm* form = ParentForm(); form && form->steppedRender_ == this)
+    form->steppedRender_ = nullptr;
+}
+
+void TPaintBox::BoundsChanged(bool moved, bool resized) {
+  // A new size needs a new picture; a move shows the same one elsewhere.
+  if (resized && !rendering_) needsPaint_ = true;
+  TControl::BoundsChanged(moved, resized);
+}
+
+bool TPaintBox::RenderStepped(const TRenderStep& step) {
+  // A render started while this one runs (from a handler its messages ran) replaces it.
+  const uint32_t generation = ++renderGeneration_;
+  TForm* form = ParentForm();
+  rendering_ = true;
+  cancelRender_ = false;
+  needsPaint_ = false;
+  if (form) form->steppedRender_ = this;
+  auto end = [&] {
+    if (generation != renderGeneration_) return;
+    rendering_ = false;
+    if (form && form->steppedRender_ == this) form->steppedRender_ = nullptr;
+  };
+  bool more = true;
+  try {
+    while (more && !cancelRender_ && generation == renderGeneration_) {
+      FitSurface();
+      more = step(surface_.Canvas());
+      SurfaceChanged();
+      if (!more) break;
+      ProcessMessages();
+      if (!Showing()) break;
+    }
+  } catch (...) {
+    end();
+    throw;
+  }
+  end();
+  return !more;
+}
+
 void TPaintBox::FitSurface() {
   const int w = std::max(Width(), 1);
   const int h = std::max(Height(), 1);
@@ -769,6 +811,7 @@ TCanvas& TPaintBox::Canvas() {
 }
 
 void TPaintBox::Paint() {
+  if (rendering_) return;  // the render in progress owns the surface
   FitSurface();
   needsPaint_ = false;
   if (OnPaint) OnPaint(this);

@@ -537,13 +537,17 @@ class TAnimatedImage : public TControl {
   int interval_ = 100;
 };
 
+// One step of a long drawing: draws a part on the canvas, true while more is to come.
+using TRenderStep = std::function<bool(TCanvas& canvas)>;
+
 // A surface the window draws itself. It keeps a bitmap of its size; OnPaint draws on Canvas()
-// when the control needs painting (Paint). Drawing on the canvas outside OnPaint also stays
-// until the next paint. Invalidate asks for a paint at the next message processing,
-// Repaint paints at once.
+// when the control needs painting (Paint), and a renderer only shows the bitmap otherwise.
+// Drawing on the canvas outside OnPaint also stays until the next paint. Invalidate asks for
+// a paint at the next message processing; Repaint paints once, at once, and shows it.
 class TPaintBox : public TControl {
  public:
   explicit TPaintBox(TComponent* owner = nullptr);
+  ~TPaintBox() override;
   TKind Kind() const override { return TKind::PaintBox; }
   TCanvas& Canvas();
   const TBitmap& Surface() const { return surface_; }
@@ -562,11 +566,26 @@ class TPaintBox : public TControl {
   TColor TransparentColor() const { return transparentColor_; }
   void SetTransparentColor(TColor c);
 
+  // A drawing too long for one paint (a preview an editor builds): runs step on the surface
+  // until it returns false; after each step the surface is shown and messages run, so the
+  // window stays usable. Esc pressed in the form, CancelRender or the box leaving the screen
+  // stops it after the step that runs; so does a new render of the box started meanwhile.
+  // OnPaint does not run while it renders. True when the drawing ran to its end.
+  bool RenderStepped(const TRenderStep& step);
+  bool Rendering() const { return rendering_; }
+  void CancelRender() { cancelRender_ = true; }
+
+ protected:
+  void BoundsChanged(bool moved, bool resized) override;
+
  private:
   void FitSurface();
   TBitmap surface_;
   TColor transparentColor_ = clNone;
   bool needsPaint_ = true;
+  bool rendering_ = false;
+  bool cancelRender_ = false;
+  uint32_t renderGeneration_ = 0;
 };
 
 // ---------------------------------------------------------------- pages

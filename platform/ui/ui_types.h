@@ -125,7 +125,8 @@ enum class TChange {
   Picture,  // the bitmap of an image, a glyph, the frames of an animation
   Paint,    // a paint box or image needs to be shown again
   Style,    // any other property (alignment, shape, ranges, read-only, short-cut …)
-  Cursor
+  Cursor,
+  ZOrder  // brought to the front of its siblings (a form: of the windows)
 };
 
 using TNotifyEvent = std::function<void(TComponent* Sender)>;

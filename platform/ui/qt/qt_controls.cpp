@@ -1,10 +1,10 @@
 // The mapping of each control kind to its Qt widget: creation, the signals that carry a
 // person's actions to the control, and bringing the widget up to date with the control.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolButton>
@@ -159,16 +160,17 @@ bool ButtonOf(Qt::MouseButton b, TMouseButton& out) {
   }
 }
 
-// Mouse events of a widget delivered to its control; true when the event was one. A left
-// press and release inside the control clicks it, as a person's click does.
-bool DeliverMouse(TQtRenderer& r, TControl* c, QEvent* e, bool& leftPressed) {
+// A mouse event of a widget delivered to its control at p (control coordinates); true when
+// the event was one. With clicks, a left press and release inside the control clicks it, as
+// a person's click does.
+bool DeliverMouse(TQtRenderer& r, TControl* c, QEvent* e, QPoint p, bool clicks,
+                  bool& leftPressed) {
   const QEvent::Type t = e->type();
   if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease &&
       t != QEvent::MouseButtonDblClick && t != QEvent::MouseMove)
     return false;
   if (!r.Alive(c)) return false;
   auto* me = static_cast<QMouseEvent*>(e);
-  const QPoint p = me->position().toPoint();
   TShiftState shift = ShiftOf(me->modifiers(), me->buttons());
   TMouseButton button = mbLeft;
   if (t == QEvent::MouseMove) {
@@ -182,7 +184,7 @@ bool DeliverMouse(TQtRenderer& r, TControl* c, QEvent* e, bool& leftPressed) {
     c->UserDblClick();
     if (r.Alive(c)) c->MouseDown(button, shift | ssDouble, p.x(), p.y());
   } else {
-    const bool click = button == mbLeft && leftPressed;
+    const bool click = clicks && button == mbLeft && leftPressed;
     leftPressed = false;
     c->MouseUp(button, shift, p.x(), p.y());
     const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() < c->Width() && p.y() < c->Height();
@@ -190,6 +192,42 @@ bool DeliverMouse(TQtRenderer& r, TControl* c, QEvent* e, bool& leftPressed) {
   }
   r.AfterAction(c);
   return true;
+}
+
+// Controls whose widget has no click of its own: a left press and release clicks them.
+bool ClicksOnMouse(TKind kind) {
+  switch (kind) {
+    case TKind::Button:
+    case TKind::SpeedButton:
+    case TKind::CheckBox:
+    case TKind::RadioButton:
+    case TKind::ComboBox:
+    case TKind::ListBox:
+    case TKind::SpinEdit:
+    case TKind::NumberEdit:
+    case TKind::ScrollBar:
+    case TKind::PageControl:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Controls that show their Color as the colour of the field a person types or chooses in.
+bool FieldColoured(TKind kind) {
+  switch (kind) {
+    case TKind::Edit:
+    case TKind::FilenameEdit:
+    case TKind::DirectoryEdit:
+    case TKind::ComboBox:
+    case TKind::ListBox:
+    case TKind::SpinEdit:
+    case TKind::NumberEdit:
+    case TKind::Memo:
+      return true;
+    default:
+      return false;
+  }
 }
 
 QFont QFontOf(const TFont& f) {
@@ -309,11 +347,15 @@ TQtClientArea::TQtClientArea(TQtRenderer& r, TForm& form, QWidget* parent)
 
 void TQtClientArea::paintEvent(QPaintEvent* e) {
   QWidget::paintEvent(e);
+  TQtPaintScope scope(r_);
   if (r_.Alive(form_)) form_->Paint();
 }
 
-TQtFormWindow::TQtFormWindow(TQtRenderer& r, TForm& form)
-    : QWidget(nullptr), r_(r), form_(&form), client_(new TQtClientArea(r, form, this)) {
+TQtFormWindow::TQtFormWindow(TQtRenderer& r, TForm& form, QWidget* ownerWindow)
+    : QWidget(ownerWindow, Qt::Window),
+      r_(r),
+      form_(&form),
+      client_(new TQtClientArea(r, form, this)) {
   setObjectName(QStr(form.Name()));
 }
 
@@ -357,6 +399,14 @@ void TQtFormWindow::resizeEvent(QResizeEvent* e) {
     form_->SetBounds(form_->Left(), form_->Top(), width(), h);
 }
 
+void TQtFormWindow::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  if (r_.Syncing() || !r_.Alive(form_) || !isVisible()) return;
+  const QPoint at = pos();
+  if (form_->Left() != at.x() || form_->Top() != at.y())
+    form_->SetBounds(at.x(), at.y(), form_->Width(), form_->Height());
+}
+
 void TQtFormWindow::keyPressEvent(QKeyEvent* e) {
   const uint16_t vk = VirtualKeyOf(e->key());
   if (vk == 0 || !r_.Alive(form_)) {
@@ -375,12 +425,56 @@ TQtPaintBox::TQtPaintBox(TQtRenderer& r, TPaintBox& box, QWidget* parent)
 
 void TQtPaintBox::paintEvent(QPaintEvent*) {
   if (!r_.Alive(box_) || painting_) return;
-  painting_ = true;
-  box_->Paint();
-  painting_ = false;
-  if (!r_.Alive(box_)) return;
+  TQtPaintScope scope(r_);
+  if (box_->NeedsPaint()) {
+    painting_ = true;
+    box_->Paint();
+    painting_ = false;
+    if (!r_.Alive(box_)) return;
+  }
+  QImage image = QImageOf(box_->Surface());
+  if (box_->TransparentColor() != clNone && !image.isNull()) {
+    // The colour becomes see-through: what lies below the box (a picture) shows.
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = QColorOf(box_->TransparentColor()).rgb() | 0xFF000000u;
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if (row[x] == key) row[x] = 0;
+    }
+  }
   QPainter p(this);
-  p.drawImage(0, 0, QImageOf(box_->Surface()));
+  p.drawImage(0, 0, image);
+}
+
+TQtGroupBox::TQtGroupBox(QWidget* parent) : QGroupBox(parent) {
+  setAutoFillBackground(true);
+}
+
+int TQtGroupBox::TitleHeight() const {
+  return fontMetrics().height();
+}
+
+void TQtGroupBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  // An etched frame (a dark line with a light one inside it) whose top runs through the
+  // middle of the title. The styles' own group-box frames start below the title.
+  const QRect frame(0, FrameTop(), std::max(width() - 1, 0),
+                    std::max(height() - FrameTop() - 1, 0));
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(frame.adjusted(0, 0, -1, -1));
+  p.setPen(palette().color(QPalette::Light));
+  p.drawRect(frame.adjusted(1, 1, 0, 0));
+  const QString text = title();
+  if (text.isEmpty()) return;
+  // The title interrupts the top line, on the box's own colour.
+  const int w = std::min(fontMetrics().size(Qt::TextShowMnemonic, text).width() + 6,
+                         std::max(width() - 12, 0));
+  const QRect band(6, 0, w, TitleHeight());
+  p.fillRect(band, palette().window());
+  p.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.drawText(band, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
 }
 
 TQtPanel::TQtPanel(TQtRenderer& r, TControl& panel, QWidget* parent)
@@ -395,11 +489,41 @@ void TQtPanel::paintEvent(QPaintEvent* e) {
   p.drawText(contentsRect(), Qt::AlignCenter, PlainCaption(panel_->Caption()));
 }
 
-TQtMouseFilter::TQtMouseFilter(TQtRenderer& r, TControl& control, QObject* parent)
-    : QObject(parent), r_(r), control_(&control) {}
+TQtMouseFilter::TQtMouseFilter(TQtRenderer& r, TControl& control, QWidget* widget, bool clicks)
+    : QObject(widget), r_(r), control_(&control), widget_(widget), clicks_(clicks) {}
 
-bool TQtMouseFilter::eventFilter(QObject*, QEvent* e) {
-  DeliverMouse(r_, control_, e, leftPressed_);
+void TQtMouseFilter::Watch() {
+  if (!widget_) return;
+  widget_->installEventFilter(this);
+  for (QWidget* part : widget_->findChildren<QWidget*>()) part->installEventFilter(this);
+}
+
+bool TQtMouseFilter::eventFilter(QObject* watched, QEvent* e) {
+  const QEvent::Type t = e->type();
+  if (t == QEvent::ChildPolished && watched == widget_) {
+    // A part made later (the line of a combo box that became editable) is watched too, once
+    // it is complete; the widgets of child controls have their own filters and keep their
+    // mouse.
+    if (auto* part = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+        part && !r_.IsControlWidget(part)) {
+      part->installEventFilter(this);
+      for (QWidget* sub : part->findChildren<QWidget*>()) sub->installEventFilter(this);
+    }
+    return false;
+  }
+  if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease &&
+      t != QEvent::MouseButtonDblClick && t != QEvent::MouseMove)
+    return false;
+  auto* me = static_cast<QMouseEvent*>(e);
+  // A part that leaves the event passes it on to the widget as a copy: the same event again.
+  const Seen seen{t, me->timestamp(), me->globalPosition().toPoint(), me->button()};
+  if (seen == last_) return false;
+  last_ = seen;
+  auto* from = qobject_cast<QWidget*>(watched);
+  if (!from || !widget_) return false;
+  QPoint p = me->position().toPoint();
+  if (from != widget_) p = from->mapTo(widget_, p);
+  DeliverMouse(r_, control_, e, p, clicks_, leftPressed_);
   return false;
 }
 
@@ -436,7 +560,7 @@ bool TQtListMouse::eventFilter(QObject*, QEvent* e) {
   if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease)
     return false;
   auto* me = static_cast<QMouseEvent*>(e);
-  if (me->button() != Qt::LeftButton) return false;
+  if (me->button() != Qt::LeftButton) return true;
   if (e->type() == QEvent::MouseButtonPress) {
     pressed_ = true;
     return false;
@@ -468,15 +592,11 @@ void TQtRenderer::CreateOne(TControl& c) {
       AfterAction(ctl);
     });
   };
-  auto mouse = [this, ctl](QWidget* w) {
-    w->installEventFilter(new TQtMouseFilter(*this, *ctl, w));
-  };
 
   switch (c.Kind()) {
     case TKind::Label: {
       auto* w = new QLabel(parent);
       w->setTextFormat(Qt::PlainText);
-      mouse(w);
       b.Widget = w;
       break;
     }
@@ -648,7 +768,6 @@ void TQtRenderer::CreateOne(TControl& c) {
     case TKind::Image:
     case TKind::AnimatedImage: {
       auto* w = new QLabel(parent);
-      mouse(w);
       b.Widget = w;
       if (c.Kind() == TKind::AnimatedImage) {
         auto* anim = static_cast<TAnimatedImage*>(ctl);
@@ -663,7 +782,6 @@ void TQtRenderer::CreateOne(TControl& c) {
     }
     case TKind::PaintBox: {
       auto* w = new TQtPaintBox(*this, *static_cast<TPaintBox*>(ctl), parent);
-      mouse(w);
       b.Widget = w;
       break;
     }
@@ -680,19 +798,16 @@ void TQtRenderer::CreateOne(TControl& c) {
     }
     case TKind::TabSheet: {
       auto* w = new QWidget();  // the page control takes it as a page
-      mouse(w);
       b.Widget = w;
       break;
     }
     case TKind::Panel: {
       auto* w = new TQtPanel(*this, c, parent);
-      mouse(w);
       b.Widget = w;
       break;
     }
     case TKind::GroupBox: {
-      auto* w = new QGroupBox(parent);
-      mouse(w);
+      auto* w = new TQtGroupBox(parent);
       b.Widget = w;
       break;
     }
@@ -705,12 +820,15 @@ void TQtRenderer::CreateOne(TControl& c) {
     default: {
       // A kind without a mapping still gets a place, so its children can be shown.
       auto* w = new QWidget(parent);
-      mouse(w);
       b.Widget = w;
       break;
     }
   }
   b.Widget->setObjectName(QStr(c.Name()));
+  // Every control gets its mouse; a press a control leaves goes no further (a label on a
+  // panel is not the panel).
+  b.Widget->setAttribute(Qt::WA_NoMousePropagation);
+  (new TQtMouseFilter(*this, c, b.Widget, ClicksOnMouse(c.Kind())))->Watch();
   b.Container = b.Widget;
   bindings_[&c] = b;
   Sync(c, TChange::Attached);
@@ -777,6 +895,7 @@ void TQtRenderer::Sync(TControl& c, TChange what) {
       default:
         break;
     }
+    if (form.FormStyle() == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     if (win->windowFlags() != flags) {
       const bool shown = win->isVisible();
       win->setWindowFlags(flags);
@@ -786,9 +905,13 @@ void TQtRenderer::Sync(TControl& c, TChange what) {
     win->SetClientSize(form.Width(), form.Height(), fixed);
     // A shown window follows its form's position (a handler may move it, as "Details.." does);
     // before it shows, ShowForm places it by the form's Position rule.
-    if (win->isVisible() && form.Position() == poDesigned &&
-        win->pos() != QPoint(form.Left(), form.Top()))
+    if (win->isVisible() && win->pos() != QPoint(form.Left(), form.Top()))
       win->move(form.Left(), form.Top());
+    if (what == TChange::ZOrder && win->isVisible()) {
+      win->raise();
+      win->activateWindow();
+    }
+    if (what == TChange::Paint && win->isVisible() && !painting_) win->Client()->repaint();
     SetPalette(win->Client(), QPalette::Window, QColorOf(form.Color()));
     win->setEnabled(form.Enabled());
     win->setFont(QFontOf(form.Font()));
@@ -815,6 +938,17 @@ void TQtRenderer::Sync(TControl& c, TChange what) {
     SetPalette(w, QPalette::Text, text);
     SetPalette(w, QPalette::ButtonText, text);
   }
+  if ((all || what == TChange::Color) && FieldColoured(c.Kind())) {
+    // The designed field colour keeps the desktop's own; any other is shown.
+    const QColor field =
+        c.Color() == clWindow ? QApplication::palette().color(QPalette::Base) : QColorOf(c.Color());
+    SetPalette(w, QPalette::Base, field);
+    if (QLineEdit* line = LineEditOf(w)) SetPalette(line, QPalette::Base, field);
+  }
+  if (what == TChange::ZOrder && c.Parent())
+    // The widgets stack as the controls are ordered, back to front.
+    for (TControl* sibling : c.Parent()->Controls())
+      if (QWidget* sw = WidgetOf(*sibling); sw && sibling->Kind() != TKind::TabSheet) sw->raise();
   if (all || what == TChange::Cursor) {
     if (c.Cursor() == crDefault)
       w->unsetCursor();
@@ -1060,7 +1194,13 @@ void TQtRenderer::Sync(TControl& c, TChange what) {
       break;
     }
     case TKind::PaintBox:
-      if (what == TChange::Paint || all) w->update();
+      // A box that needs painting paints when Qt next draws; a drawn surface (Repaint, a step
+      // of a stepped render) is shown at once.
+      if (what == TChange::Paint && !static_cast<TPaintBox&>(c).NeedsPaint() && w->isVisible() &&
+          !painting_)
+        w->repaint();
+      else if (what == TChange::Paint || what == TChange::Style || all)
+        w->update();
       break;
     case TKind::PageControl:
       SyncPages(static_cast<TPageControl&>(c));
@@ -1087,7 +1227,7 @@ void TQtRenderer::Sync(TControl& c, TChange what) {
       break;
     }
     case TKind::GroupBox:
-      static_cast<QGroupBox*>(w)->setTitle(QStr(c.Caption()));
+      static_cast<TQtGroupBox*>(w)->setTitle(QStr(c.Caption()));
       break;
     default:
       break;

@@ -2,8 +2,11 @@
 // panel with its caption, and the filters that hand a person's mouse and keys to controls.
 #pragma once
 
+#include <QEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/ui/qt/qt_renderer.h"
@@ -23,6 +26,18 @@ class TQtSyncScope {
   TQtRenderer& r_;
 };
 
+// Marks the renderer as inside a paint of Qt, where a widget must not be repainted at once.
+class TQtPaintScope {
+ public:
+  explicit TQtPaintScope(TQtRenderer& r) : r_(r) { ++r_.painting_; }
+  ~TQtPaintScope() { --r_.painting_; }
+  TQtPaintScope(const TQtPaintScope&) = delete;
+  TQtPaintScope& operator=(const TQtPaintScope&) = delete;
+
+ private:
+  TQtRenderer& r_;
+};
+
 // The client area of a form: the controls lie on it; its paint runs the form's OnPaint.
 class TQtClientArea : public QWidget {
  public:
@@ -37,9 +52,11 @@ class TQtClientArea : public QWidget {
 };
 
 // A form's top-level window: its menu bar on top, the client area of the form's size below.
+// The window of an owned form has its owner's window as parent, so it lies above it and
+// stays usable while the owner is modal.
 class TQtFormWindow : public QWidget {
  public:
-  TQtFormWindow(TQtRenderer& r, TForm& form);
+  TQtFormWindow(TQtRenderer& r, TForm& form, QWidget* ownerWindow);
   QWidget* Client() const { return client_; }
   void SetMenuBar(QMenuBar* bar);
   QMenuBar* MenuBar() const { return menuBar_; }
@@ -50,8 +67,10 @@ class TQtFormWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
-  // A person (or the window system) resizing the window gives the form its new client size.
+  // A person (or the window system) resizing or moving the window gives the form its new
+  // client size and position.
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
 
  private:
   TQtRenderer& r_;
@@ -60,8 +79,10 @@ class TQtFormWindow : public QWidget {
   QMenuBar* menuBar_ = nullptr;
 };
 
-// A paint box: each paint of the widget runs the control's OnPaint on its surface and shows
-// the surface; mouse presses, moves and releases go to the control.
+// A paint box: a paint of the widget runs the control's OnPaint on its surface only when the
+// control needs painting, and otherwise shows the surface as it is (a Repaint paints once; a
+// stepped render draws the surface while messages run). Pixels of the TransparentColor let
+// what lies below show through.
 class TQtPaintBox : public QWidget {
  public:
   TQtPaintBox(TQtRenderer& r, TPaintBox& box, QWidget* parent);
@@ -73,6 +94,19 @@ class TQtPaintBox : public QWidget {
   TQtRenderer& r_;
   TPaintBox* box_;
   bool painting_ = false;
+};
+
+// A group box drawn as the desktop draws it: the frame's top line runs through the middle of
+// the title, so controls placed below the title lie inside the frame.
+class TQtGroupBox : public QGroupBox {
+ public:
+  explicit TQtGroupBox(QWidget* parent);
+  // The height of the title band and the row of the frame's top line.
+  int TitleHeight() const;
+  int FrameTop() const { return TitleHeight() / 2; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
 };
 
 // A panel: a frame with its caption in the middle.
@@ -88,17 +122,32 @@ class TQtPanel : public QFrame {
   TControl* panel_;
 };
 
-// Hands mouse events of a widget to its control (labels, images, shapes, panels, paint
-// boxes); the widget keeps its own handling.
+// Hands the mouse events of a control's widget and of the widget's own parts (the line of a
+// spin edit, the list of a list box) to the control, in the control's coordinates; the
+// widget keeps its own handling. With clicks, a left press and release inside the control
+// also clicks it (controls whose widget has no click of its own: labels, images, panels).
 class TQtMouseFilter : public QObject {
  public:
-  TQtMouseFilter(TQtRenderer& r, TControl& control, QObject* parent);
+  TQtMouseFilter(TQtRenderer& r, TControl& control, QWidget* widget, bool clicks);
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // Watches the widget and its parts.
+  void Watch();
 
  private:
   TQtRenderer& r_;
   TControl* control_;
+  QPointer<QWidget> widget_;
+  bool clicks_;
   bool leftPressed_ = false;
+  // The event last delivered: an event a part leaves goes on to the widget, once is enough.
+  struct Seen {
+    QEvent::Type Type = QEvent::None;
+    quint64 Stamp = 0;
+    QPoint Global;
+    Qt::MouseButton Button = Qt::NoButton;
+    bool operator==(const Seen&) const = default;
+  };
+  Seen last_;
 };
 
 // Hands key presses of an edit to its OnKeyDown and OnKeyPress; a handler that clears the
@@ -119,6 +168,7 @@ class TQtKeyFilter : public QObject {
 class TQtListMouse : public QObject {
  public:
   TQtListMouse(TQtRenderer& r, TListBox& list, QObject* parent);
+  // Right and middle presses reach the list's mouse handlers only: they select nothing.
   bool eventFilter(QObject* watched, QEvent* e) override;
   bool Pressed() const { return pressed_; }
 

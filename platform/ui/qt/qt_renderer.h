@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,10 @@ class TQtRenderer : public TRenderer {
   void SetHostWindowsEnabled(bool enabled) override;
   TRect ScreenRect() override;
   TRect WorkArea() override;
+  void HostWindowChanged() override;
+  // The host's window as Qt knows it (Application().HostWindow()), nullptr when there is none
+  // or the platform cannot own windows by another program's window (offscreen).
+  QWindow* HostWindow();
 
   // --- used by the control mapping (qt_controls.cpp)
   // True while the control exists and has a widget.
@@ -75,6 +80,8 @@ class TQtRenderer : public TRenderer {
   void AfterAction(const TComponent* component);
   // The widget a child control of this control lies on.
   QWidget* ContainerOf(const TControl& control) const;
+  // True when the widget shows a control (and is not only a part of a control's widget).
+  bool IsControlWidget(const QWidget* widget) const;
   // True while the renderer itself writes a widget (its signals are not a person's action).
   bool Syncing() const { return syncing_ > 0; }
 
@@ -102,9 +109,13 @@ class TQtRenderer : public TRenderer {
   std::vector<QPointer<QWidget>> disabledHostWindows_;
   QTimer ticker_;
   int syncing_ = 0;
+  int painting_ = 0;
   bool overrideCursor_ = false;
+  QPointer<QWindow> hostWindow_;  // the host's own window, when the platform can own by it
+  uint32_t hostWindowId_ = 0;
 
   friend class TQtSyncScope;
+  friend class TQtPaintScope;
 };
 
 // Qt key codes and the toolkit's virtual keys.
