@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/ui/qt/qt_renderer.h"
@@ -177,6 +178,37 @@ class TQtListMouse : public QObject {
   TListBox* list_;
   bool pressed_ = false;
 };
+
+// ---------------------------------------------------------------- the mapping of control kinds
+
+// What the making of a control's widget gives: the widget that shows it, the widget its
+// children lie on (the widget itself when nullptr), and the timer of an animation.
+struct TQtMade {
+  QWidget* Widget = nullptr;
+  QTimer* Animation = nullptr;
+  QWidget* Container = nullptr;
+};
+
+// What changed, for the function that brings a widget up to date.
+struct TQtUpdate {
+  TChange What;
+  bool All;       // the control was just attached: everything
+  bool Pictures;  // a picture may have changed (pictures are costly to convert, so only then)
+  QTimer* Animation;
+};
+
+// The mapping of one control kind: Make creates the widget on its parent's container and
+// connects the signals that carry a person's actions; Sync shows the control's own state
+// (the renderer has already placed the widget and set what all controls share).
+struct TQtMapping {
+  TQtMade (*Make)(TQtRenderer& r, TControl& control, QWidget* parent);
+  void (*Sync)(TQtRenderer& r, TControl& control, QWidget* widget, const TQtUpdate& update);
+  bool ClicksOnMouse;  // a left press and release clicks it (no click of its widget's own)
+  bool FieldColoured;  // Color is the colour of the field a person types or chooses in
+};
+
+// The mapping of the kind; a kind without one gets a plain widget, so its children show.
+const TQtMapping& QtMappingOf(TKind kind);
 
 QString QStr(const std::string& s);
 std::string StdStr(const QString& s);

@@ -84,6 +84,10 @@ class TQtRenderer : public TRenderer {
   bool IsControlWidget(const QWidget* widget) const;
   // True while the renderer itself writes a widget (its signals are not a person's action).
   bool Syncing() const { return syncing_ > 0; }
+  // True inside a paint of Qt, where no widget may be repainted at once.
+  bool Painting() const { return painting_ > 0; }
+  // Brings the tabs of a page control up to date with its pages.
+  void SyncPages(TPageControl& pages);
 
  private:
   struct Binding {
@@ -96,7 +100,7 @@ class TQtRenderer : public TRenderer {
   void CreateTree(TControl& control);
   void CreateOne(TControl& control);
   void Sync(TControl& control, TChange what);
-  void SyncPages(TPageControl& pages);
+  void SyncForm(TForm& form, TChange what);
   void RebuildMenu(TForm& form);
   void AddMenuItems(TMenuItem& parent, QMenu* into, QMenuBar* bar, bool shortCuts);
   void SyncAction(TMenuItem& item, bool shortCuts);
