@@ -183,9 +183,11 @@ class TControl : public TComponent {
   // Mouse events as a renderer or a test delivers them, in control coordinates. They fire
   // the On… events of an enabled control; a left press and release in the control also
   // clicks it (UserMouseClick).
-  void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
-  void MouseMove(TShiftState shift, int x, int y);
-  void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  // A control that does more with the mouse (an inner window dragged by its title)
+  // overrides them and calls these first.
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   bool UserMouseClick(TMouseButton button, TShiftState shift, int x, int y);
 
  protected:

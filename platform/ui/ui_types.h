@@ -80,6 +80,7 @@ enum class TKind {
   OpenDialog,
   SaveDialog,
   ColorDialog,
+  PictureEditor,
   // controls
   Form,
   Label,
@@ -94,7 +95,9 @@ enum class TKind {
   ListBox,
   SpinEdit,
   NumberEdit,
+  LengthEdit,
   ScrollBar,
+  TrackBar,
   ProgressBar,
   Gauge,
   StatusBar,
@@ -106,6 +109,8 @@ enum class TKind {
   PageControl,
   TabSheet,
   Panel,
+  InnerWindow,
+  ScrollBox,
   GroupBox,
   Bevel
 };
