@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -342,9 +343,61 @@ TQtPanel::TQtPanel(TQtRenderer& r, TControl& panel, QWidget* parent)
 
 void TQtPanel::paintEvent(QPaintEvent* e) {
   QFrame::paintEvent(e);
-  if (!r_.Alive(panel_) || panel_->Caption().empty()) return;
+  if (!r_.Alive(panel_)) return;
   QPainter p(this);
+  if (panel_->Kind() == TKind::InnerWindow) {
+    // A small window's title bar, its caption at the left.
+    const int h = static_cast<TInnerWindow*>(panel_)->TitleHeight();
+    const QRect bar =
+        QRect(0, 0, width(), h).adjusted(frameWidth(), frameWidth(), -frameWidth(), 0);
+    p.fillRect(bar, palette().color(QPalette::Highlight));
+    p.setPen(palette().color(QPalette::HighlightedText));
+    p.drawText(bar.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               PlainCaption(panel_->Caption()));
+    return;
+  }
+  if (panel_->Caption().empty()) return;
   p.drawText(contentsRect(), Qt::AlignCenter, PlainCaption(panel_->Caption()));
+}
+
+TQtItemDelegate::TQtItemDelegate(TQtRenderer& r, TItemsControl& items, QObject* parent)
+    : QStyledItemDelegate(parent), r_(r), items_(&items) {}
+
+void TQtItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+  if (!r_.Alive(items_)) return;
+  TOwnerDrawState state = 0;
+  if (option.state & QStyle::State_Selected) state |= odSelected;
+  if (option.state & QStyle::State_HasFocus) state |= odFocused;
+  if (!(option.state & QStyle::State_Enabled)) state |= odDisabled;
+  painter->drawImage(option.rect.topLeft(),
+                     QImageOf(items_->ItemPicture(index.row(), option.rect.width(), state)));
+}
+
+QSize TQtItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return QSize(option.rect.width(), r_.Alive(items_) ? items_->ShownItemHeight() : 16);
+}
+
+TQtComboBox::TQtComboBox(TQtRenderer& r, TComboBox& combo, QWidget* parent)
+    : QComboBox(parent), r_(r), combo_(&combo) {}
+
+void TQtComboBox::paintEvent(QPaintEvent* e) {
+  if (!r_.Alive(combo_) || !combo_->OwnerDraw() || isEditable()) {
+    QComboBox::paintEvent(e);
+    return;
+  }
+  // The closed box shows the chosen item as the window draws it.
+  QPainter p(this);
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  opt.currentText.clear();
+  opt.currentIcon = QIcon();
+  style()->drawComplexControl(QStyle::CC_ComboBox, &opt, &p, this);
+  const QRect field =
+      style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+  const TBitmap item = combo_->ItemPicture(combo_->ItemIndex(), field.width(), 0);
+  p.setClipRect(field);
+  p.drawImage(field.left(), field.top() + (field.height() - item.Height()) / 2, QImageOf(item));
 }
 
 TQtMouseFilter::TQtMouseFilter(TQtRenderer& r, TControl& control, QWidget* widget, bool clicks)

@@ -2,14 +2,17 @@
 // panel with its caption, and the filters that hand a person's mouse and keys to controls.
 #pragma once
 
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/ui/containers.h"
 #include "platform/ui/qt/qt_renderer.h"
 
 namespace zezivo {
@@ -110,7 +113,34 @@ class TQtGroupBox : public QGroupBox {
   void paintEvent(QPaintEvent* e) override;
 };
 
-// A panel: a frame with its caption in the middle.
+// The items of an owner-drawn list or combo box, drawn as the control draws them
+// (TItemsControl::ItemPicture).
+class TQtItemDelegate : public QStyledItemDelegate {
+ public:
+  TQtItemDelegate(TQtRenderer& r, TItemsControl& items, QObject* parent);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  TQtRenderer& r_;
+  TItemsControl* items_;
+};
+
+// A combo box whose closed box shows an owner-drawn item as the control draws it.
+class TQtComboBox : public QComboBox {
+ public:
+  TQtComboBox(TQtRenderer& r, TComboBox& combo, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  TQtRenderer& r_;
+  TComboBox* combo_;
+};
+
+// A panel: a frame with its caption in the middle; an inner window: its title bar on top.
 class TQtPanel : public QFrame {
  public:
   TQtPanel(TQtRenderer& r, TControl& panel, QWidget* parent);
@@ -205,6 +235,9 @@ struct TQtMapping {
   void (*Sync)(TQtRenderer& r, TControl& control, QWidget* widget, const TQtUpdate& update);
   bool ClicksOnMouse;  // a left press and release clicks it (no click of its widget's own)
   bool FieldColoured;  // Color is the colour of the field a person types or chooses in
+  // Its widget's size follows its children (a scroll box's content): a child's change of
+  // place or visibility brings it up to date too.
+  bool FollowsChildren = false;
 };
 
 // The mapping of the kind; a kind without one gets a plain widget, so its children show.

@@ -14,7 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -235,6 +237,10 @@ void SyncRadioButton(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
   q->setChecked(static_cast<TRadioButton&>(c).Checked());
 }
 
+TQtMade MakeInnerWindow(TQtRenderer& r, TControl& c, QWidget* parent) {
+  return {new TQtPanel(r, c, parent)};
+}
+
 TQtMade MakePanel(TQtRenderer& r, TControl& c, QWidget* parent) {
   return {new TQtPanel(r, c, parent)};
 }
@@ -345,6 +351,7 @@ void SyncSpinEdit(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
     q->setRange(s.MinValue(), s.MaxValue());
   q->setSingleStep(s.Increment());
   q->setValue(s.Value());
+  q->setReadOnly(s.ReadOnly());  // the arrows go dim too
 }
 
 TQtMade MakeNumberEdit(TQtRenderer& r, TControl& c, QWidget* parent) {
@@ -367,6 +374,30 @@ void SyncNumberEdit(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
     q->setRange(n.MinValue(), n.MaxValue());
   q->setSingleStep(n.Increment());
   q->setValue(n.Value());
+}
+
+TQtMade MakeLengthEdit(TQtRenderer& r, TControl& c, QWidget* parent) {
+  auto* w = new QDoubleSpinBox(parent);
+  w->setLocale(QLocale::c());
+  auto* len = static_cast<TLengthEdit*>(&c);
+  QObject::connect(w, &QDoubleSpinBox::valueChanged, w, Act(r, len, [len, w](double v) {
+                     len->UserSetText(StdStr(QString::number(v, 'f', w->decimals())));
+                   }));
+  return {w};
+}
+
+void SyncLengthEdit(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
+  auto& l = static_cast<TLengthEdit&>(c);
+  auto* q = static_cast<QDoubleSpinBox*>(w);
+  const double scale = l.Units() == luInches ? 1 / 25.4 : 1.0;
+  q->setDecimals(l.Decimals());
+  q->setSuffix(QString::fromLatin1(l.UnitSuffix()));
+  if (l.MinValue() == 0 && l.MaxValue() == 0)
+    q->setRange(-1e12, 1e12);
+  else
+    q->setRange(l.MinValue() * scale, l.MaxValue() * scale);
+  q->setSingleStep(l.Increment() * scale);
+  q->setValue(l.ShownValue());
 }
 
 TQtMade MakeMemo(TQtRenderer& r, TControl& c, QWidget* parent) {
@@ -421,9 +452,29 @@ void SyncMemo(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate& u) {
 
 // ---------------------------------------------------------------- lists
 
+// The picture of item i of an items control as Qt shows it beside the text.
+QIcon ItemIcon(const TItemsControl& items, int i) {
+  const TBitmap* image = items.Images() ? items.Images()->Image(items.ItemImageIndex(i)) : nullptr;
+  return image ? IconOf(*image) : QIcon();
+}
+
+// The size of the pictures of the control's image list (the first picture's).
+QSize ItemIconSize(const TItemsControl& items) {
+  const TBitmap* first = items.Images() ? items.Images()->Image(0) : nullptr;
+  return first ? QSize(first->Width(), first->Height()) : QSize(16, 16);
+}
+
+// A fingerprint of how the items look, so unchanged items are not rebuilt.
+QString ItemsLook(const TItemsControl& items) {
+  QString look = QString::number(items.OwnerDraw()) + "/" + QString::number(items.ItemHeight()) +
+                 "/" + QString::number(reinterpret_cast<quintptr>(items.Images()));
+  for (int i = 0; i < items.Count(); ++i) look += "/" + QString::number(items.ItemImageIndex(i));
+  return look;
+}
+
 TQtMade MakeComboBox(TQtRenderer& r, TControl& c, QWidget* parent) {
-  auto* w = new QComboBox(parent);
   auto* combo = static_cast<TComboBox*>(&c);
+  auto* w = new TQtComboBox(r, *combo, parent);
   QObject::connect(w, &QComboBox::activated, w,
                    Act(r, combo, [combo](int index) { combo->UserSelect(index); }));
   return {w};
@@ -434,11 +485,19 @@ void SyncComboBox(TQtRenderer& r, TControl& c, QWidget* w, const TQtUpdate&) {
   auto* q = static_cast<QComboBox*>(w);
   const bool editable = cb.Style() == csDropDown;
   if (q->isEditable() != editable) q->setEditable(editable);
-  if (!SameItems(ComboItems(*q), cb.Items())) {
+  const QString look = ItemsLook(cb);
+  if (!SameItems(ComboItems(*q), cb.Items()) || q->property("zzLook").toString() != look) {
     q->clear();
-    for (const std::string& s : cb.Items()) q->addItem(QStr(s));
+    for (int i = 0; i < cb.Count(); ++i) q->addItem(ItemIcon(cb, i), QStr(cb.Items()[i]));
+    q->setProperty("zzLook", look);
+    q->setIconSize(ItemIconSize(cb));
+    if (cb.OwnerDraw())
+      q->setItemDelegate(new TQtItemDelegate(r, cb, q));
+    else if (dynamic_cast<TQtItemDelegate*>(q->itemDelegate()))
+      q->setItemDelegate(new QStyledItemDelegate(q));
   }
   q->setCurrentIndex(cb.ItemIndex());
+  q->update();
   if (!editable) return;
   QLineEdit* line = q->lineEdit();
   if (line && !line->property("zzTyped").toBool()) {
@@ -461,12 +520,39 @@ TQtMade MakeListBox(TQtRenderer& r, TControl& c, QWidget* parent) {
   return {w};
 }
 
-void SyncListBox(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
+void SyncListBox(TQtRenderer& r, TControl& c, QWidget* w, const TQtUpdate&) {
   auto& lb = static_cast<TListBox&>(c);
   auto* q = static_cast<QListWidget*>(w);
-  if (!SameItems(ListItems(*q), lb.Items())) {
+  const QString look = ItemsLook(lb) + "/" + QString::number(lb.Columns());
+  if (!SameItems(ListItems(*q), lb.Items()) || q->property("zzLook").toString() != look) {
     q->clear();
-    for (const std::string& s : lb.Items()) q->addItem(QStr(s));
+    for (int i = 0; i < lb.Count(); ++i)
+      q->addItem(new QListWidgetItem(ItemIcon(lb, i), QStr(lb.Items()[i])));
+    q->setProperty("zzLook", look);
+    q->setIconSize(ItemIconSize(lb));
+    if (lb.OwnerDraw())
+      q->setItemDelegate(new TQtItemDelegate(r, lb, q));
+    else if (dynamic_cast<TQtItemDelegate*>(q->itemDelegate()))
+      q->setItemDelegate(new QStyledItemDelegate(q));
+  }
+  if (lb.Columns() > 0) {
+    // Pictures with their names below, in a grid of that many columns; the vertical bar is
+    // always there, so the columns keep their width.
+    q->setViewMode(QListView::IconMode);
+    q->setMovement(QListView::Static);
+    q->setFlow(QListView::LeftToRight);
+    q->setWrapping(true);
+    q->setSpacing(0);
+    q->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const int inner = std::max(c.Width() - 2 * q->frameWidth() -
+                                   q->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, q),
+                               lb.Columns());
+    // A row that fills the view exactly wraps in Qt: the grid leaves a pixel spare.
+    q->setGridSize(QSize((inner - 1) / lb.Columns(), lb.ShownItemHeight()));
+  } else if (q->viewMode() != QListView::ListMode) {
+    q->setViewMode(QListView::ListMode);
+    q->setGridSize(QSize());
+    q->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
   q->setCurrentRow(lb.ItemIndex());
 }
@@ -491,6 +577,52 @@ void SyncScrollBar(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
   q->setSingleStep(s.SmallChange());
   q->setPageStep(s.LargeChange());
   q->setValue(s.Position());
+}
+
+TQtMade MakeTrackBar(TQtRenderer& r, TControl& c, QWidget* parent) {
+  auto* w = new QSlider(parent);
+  auto* bar = static_cast<TTrackBar*>(&c);
+  QObject::connect(w, &QSlider::valueChanged, w,
+                   Act(r, bar, [bar, w](int v) { bar->UserSlide(v, !w->isSliderDown()); }));
+  QObject::connect(w, &QSlider::sliderReleased, w, Act(r, bar, [bar] { bar->UserRelease(); }));
+  return {w};
+}
+
+void SyncTrackBar(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
+  auto& t = static_cast<TTrackBar&>(c);
+  auto* q = static_cast<QSlider*>(w);
+  q->setOrientation(t.Orientation() == trVertical ? Qt::Vertical : Qt::Horizontal);
+  q->setRange(t.Min(), t.Max());
+  q->setTickPosition(QSlider::TicksBelow);
+  q->setTickInterval(t.Frequency());
+  q->setPageStep(t.PageSize());
+  q->setValue(t.Position());
+}
+
+TQtMade MakeScrollBox(TQtRenderer& r, TControl& c, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  auto* content = new QWidget();
+  area->setWidget(content);
+  area->setWidgetResizable(false);
+  auto* box = static_cast<TScrollBox*>(&c);
+  auto scrolled = Act(r, box, [box, area](int) {
+    box->UserScroll(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+  });
+  QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, area, scrolled);
+  QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, area, scrolled);
+  return {area, nullptr, content};
+}
+
+void SyncScrollBox(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
+  auto& box = static_cast<TScrollBox&>(c);
+  auto* q = static_cast<QScrollArea*>(w);
+  const TPoint content = box.ContentSize();
+  // The content is at least the area the bars leave, so its colour fills the box.
+  const QSize view = q->maximumViewportSize();
+  q->widget()->resize(std::max(content.X, std::min(view.width(), c.Width())),
+                      std::max(content.Y, std::min(view.height(), c.Height())));
+  q->horizontalScrollBar()->setValue(box.ScrollPos().X);
+  q->verticalScrollBar()->setValue(box.ScrollPos().Y);
 }
 
 TQtMade MakeProgressBar(TQtRenderer&, TControl&, QWidget* parent) {
@@ -671,7 +803,9 @@ const TQtKindMapping kMappings[] = {
     {TKind::ListBox, {MakeListBox, SyncListBox, kNoClicks, kField}},
     {TKind::SpinEdit, {MakeSpinEdit, SyncSpinEdit, kNoClicks, kField}},
     {TKind::NumberEdit, {MakeNumberEdit, SyncNumberEdit, kNoClicks, kField}},
+    {TKind::LengthEdit, {MakeLengthEdit, SyncLengthEdit, kNoClicks, kField}},
     {TKind::ScrollBar, {MakeScrollBar, SyncScrollBar, kNoClicks, kNoField}},
+    {TKind::TrackBar, {MakeTrackBar, SyncTrackBar, kNoClicks, kNoField}},
     {TKind::ProgressBar, {MakeProgressBar, SyncProgressBar, kClicks, kNoField}},
     {TKind::Gauge, {MakeGauge, SyncGauge, kClicks, kNoField}},
     {TKind::StatusBar, {MakeStatusBar, SyncStatusBar, kClicks, kNoField}},
@@ -683,6 +817,8 @@ const TQtKindMapping kMappings[] = {
     {TKind::PageControl, {MakePageControl, SyncPageControl, kNoClicks, kNoField}},
     {TKind::TabSheet, {MakeTabSheet, SyncTabSheet, kClicks, kNoField}},
     {TKind::Panel, {MakePanel, SyncPanel, kClicks, kNoField}},
+    {TKind::InnerWindow, {MakeInnerWindow, SyncPanel, kClicks, kNoField}},
+    {TKind::ScrollBox, {MakeScrollBox, SyncScrollBox, kClicks, kNoField, true}},
     {TKind::GroupBox, {MakeGroupBox, SyncGroupBox, kClicks, kNoField}},
     {TKind::Bevel, {MakeBevel, SyncNothing, kClicks, kNoField}},
 };
@@ -851,6 +987,9 @@ void TQtRenderer::Sync(TControl& c, TChange what) {
   const bool pictures = all || what == TChange::Picture || what == TChange::Paint ||
                         what == TChange::Geometry || what == TChange::Style;
   mapping.Sync(*this, c, w, TQtUpdate{what, all, pictures, it->second.Animation.data()});
+  if (c.Parent() && QtMappingOf(c.Parent()->Kind()).FollowsChildren &&
+      (all || what == TChange::Geometry || what == TChange::Visible))
+    Sync(*c.Parent(), TChange::Items);
 }
 
 }  // namespace zezivo
