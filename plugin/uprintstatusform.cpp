@@ -73,35 +73,14 @@ Tprintstatusform::Tprintstatusform(TComponent* owner) : TForm(owner) {
   Clock = [] { return Application().Now(); };
   OpenQueuePage = [](const std::string& url) { return ShellOpen(url); };
 
-  Label1->SetCaption("Status:");
-  Label2->SetCaption("Job Name:");
-  Label3->SetCaption("Page:");
-  Label4->SetCaption("Elapsed:");
-  Label5->SetCaption("Total Time:");
-  Label6->SetCaption("Remaining:");
-  Label7->SetCaption("Sent:");
-  Label8->SetCaption("Total Size:");
-  Label9->SetCaption("Scan Line:");
-  Label10->SetCaption("Throughput:");
-  GroupBox1->SetCaption("Details");
   Panel1->SetBevelOuter(bvLowered);
 
-  dabort->SetCaption("Abort");
-  dabort->OnClick = Handler(this, &Tprintstatusform::dabortClick);
-  dpause->SetCaption("Pause");
   dpause->SetGroupIndex(1);
   dpause->SetAllowAllUp(true);
-  dpause->OnClick = Handler(this, &Tprintstatusform::dpauseClick);
-  SpeedButton2->SetCaption("Details..");
   SpeedButton2->SetGroupIndex(2);
   SpeedButton2->SetAllowAllUp(true);
-  SpeedButton2->OnClick = Handler(this, &Tprintstatusform::SpeedButton2Click);
-  SpeedButton3->SetCaption("Printer Queue");
-  SpeedButton3->OnClick = Handler(this, &Tprintstatusform::SpeedButton3Click);
 
   StatusBar1->AddPanel("", 500);
-  imageError->SetVisible(false);
-  imageError->SetHint("Print Error Detected!");
   gifani->SetFrames({TBitmap(32, 32), TBitmap(32, 32)});
   gifani->SetActive(true);
   imagePreview->SetCenter(true);

@@ -50,6 +50,10 @@ class TGroupBox : public TControl {
  public:
   explicit TGroupBox(TComponent* owner = nullptr);
   TKind Kind() const override { return TKind::GroupBox; }
+
+ protected:
+  // Inside the frame, below the title.
+  TRect AlignRect() const override { return Rect(2, 16, Width() - 2, Height() - 2); }
 };
 
 class TBevel : public TControl {

@@ -43,10 +43,11 @@ class TForm : public TControl {
   ~TForm() override;
   TKind Kind() const override { return TKind::Form; }
 
-  // Adds a control owned by this form.
+  // Adds a control owned by this form, with the properties and handlers of init (TInit).
   template <class T>
-  T* Add(TControl* parent, std::string name, int left, int top, int width, int height) {
-    return NewControl<T>(this, parent, std::move(name), left, top, width, height);
+  T* Add(TControl* parent, std::string name, int left, int top, int width, int height,
+         const TInit& init = {}) {
+    return NewControl<T>(this, parent, std::move(name), left, top, width, height, init);
   }
   template <class T>
   T* AddComponent(std::string name) {

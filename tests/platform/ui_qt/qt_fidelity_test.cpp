@@ -358,3 +358,32 @@ TEST_F(QtFidelity, AHostWindowThePlatformCannotOwnByIsLeftAlone) {
 
 }  // namespace
 }  // namespace zezivo
+
+namespace zezivo {
+namespace {
+
+TEST_F(QtFidelity, AlignedAndAnchoredControlsFollowAResizedWindowAsHeadless) {
+  TForm form;
+  form.SetBounds(0, 0, 400, 300);
+  auto* status = form.Add<TStatusBar>(&form, "Status", 0, 0, 10, 20, {.Align = alBottom});
+  auto* list = form.Add<TListBox>(&form, "List", 0, 0, 120, 10, {.Align = alLeft});
+  auto* ok = form.Add<TButton>(&form, "Ok", 310, 240, 80, 25, {.Anchors = akRight | akBottom});
+  auto* memo = form.Add<TMemo>(&form, "Memo", 130, 10, 260, 220,
+                               {.Anchors = akLeft | akTop | akRight | akBottom});
+  form.ShowForm();
+  W(form)->resize(520, 360);  // a person makes the window larger
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form.Width(), 520);
+  ASSERT_EQ(form.Height(), 360);
+  for (TControl* c : std::vector<TControl*>{status, list, ok, memo}) {
+    SCOPED_TRACE(c->Name());
+    EXPECT_EQ(W(*c)->geometry(), QRect(c->Left(), c->Top(), c->Width(), c->Height()));
+  }
+  EXPECT_EQ(W(*status)->geometry(), QRect(0, 340, 520, 20));
+  EXPECT_EQ(W(*list)->geometry(), QRect(0, 0, 120, 340));
+  EXPECT_EQ(W(*ok)->geometry(), QRect(430, 300, 80, 25));
+  EXPECT_EQ(W(*memo)->geometry(), QRect(130, 10, 380, 280));
+}
+
+}  // namespace
+}  // namespace zezivo
