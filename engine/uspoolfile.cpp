@@ -101,7 +101,8 @@ Tfspoolfile::Tfspoolfile(TComponent* owner) : TForm(owner) {
 
   dpause->SetGroupIndex(1);
   dpause->SetAllowAllUp(true);
-  gifani->SetFrames({TBitmap(32, 32), TBitmap(32, 32)});
+  gifani->SetFrames(BusyMarkFrames(32));
+  imageError->SetPicture(ErrorMark(32));
 }
 
 Tfspoolfile::~Tfspoolfile() {

@@ -81,10 +81,23 @@ Tprintstatusform::Tprintstatusform(TComponent* owner) : TForm(owner) {
   SpeedButton2->SetAllowAllUp(true);
 
   StatusBar1->AddPanel("", 500);
-  gifani->SetFrames({TBitmap(32, 32), TBitmap(32, 32)});
+  gifani->SetFrames(BusyMarkFrames(32));
   gifani->SetActive(true);
+  imageError->SetPicture(ErrorMark(32));
+  // The gauges show the job's progress as ink filling a tank.
+  Gauge1->SetGaugeKind(gkVerticalBar);
+  Gauge1->SetForeColor(ColorFromRGB(40, 40, 48));
+  Gauge2->SetGaugeKind(gkVerticalBar);
+  Gauge2->SetForeColor(ColorFromRGB(0, 150, 215));
+  for (TLabel* l : {labelGauge1, labelGauge2}) l->SetAlignment(taCenter);
   imagePreview->SetCenter(true);
   SetPreviewSize(210, 200);
+  // The details show with "Details.." only.
+  for (TControl* c : DetailControls()) c->SetVisible(false);
+}
+
+std::vector<TControl*> Tprintstatusform::DetailControls() const {
+  return {GroupBox1, Panel1};
 }
 
 Tprintstatusform::~Tprintstatusform() {
@@ -224,7 +237,10 @@ void Tprintstatusform::dpauseClick(TComponent*) {
 }
 
 void Tprintstatusform::SpeedButton2Click(TComponent*) {
-  SetHeight(SpeedButton2->Down() ? kDetailsHeight : kShortHeight);
+  const bool details = SpeedButton2->Down();
+  SetHeight(details ? kDetailsHeight : kShortHeight);
+  // The details are shown only while the window is tall enough for them.
+  for (TControl* c : DetailControls()) c->SetVisible(details);
   PlaceWindow();
 }
 

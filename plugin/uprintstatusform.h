@@ -70,7 +70,7 @@ class Tprintstatusform : public TForm {
                                    {.Hint = "Print Error Detected!", .Visible = false});
   TProgressBar* ProgressBar1 = Add<TProgressBar>(this, "ProgressBar1", 48, 36, 470, 16);
   TStatusBar* StatusBar1 = Add<TStatusBar>(this, "StatusBar1", 0, 62, 526, 19);
-  TGroupBox* GroupBox1 = Add<TGroupBox>(this, "GroupBox1", 8, 90, 290, 250, {.Caption = "Details"});
+  TGroupBox* GroupBox1 = Add<TGroupBox>(this, "GroupBox1", 8, 88, 290, 434, {.Caption = "Details"});
   TLabel* Label2 = Add<TLabel>(GroupBox1, "Label2", 8, 18, 90, 13, {.Caption = "Job Name:"});
   TLabel* label_jobname = Add<TLabel>(GroupBox1, "label_jobname", 104, 18, 180, 13);
   TLabel* Label3 = Add<TLabel>(GroupBox1, "Label3", 8, 36, 90, 13, {.Caption = "Page:"});
@@ -90,12 +90,14 @@ class Tprintstatusform : public TForm {
   TLabel* Label10 = Add<TLabel>(GroupBox1, "Label10", 8, 162, 90, 13, {.Caption = "Throughput:"});
   TLabel* label_throughput = Add<TLabel>(GroupBox1, "label_throughput", 104, 162, 180, 13);
   TLabel* label_speed = Add<TLabel>(GroupBox1, "label_speed", 104, 180, 180, 13);
-  TGauge* Gauge1 = Add<TGauge>(GroupBox1, "Gauge1", 8, 204, 130, 36);
-  TGauge* Gauge2 = Add<TGauge>(GroupBox1, "Gauge2", 150, 204, 130, 36);
-  TPanel* Panel1 = Add<TPanel>(this, "Panel1", 306, 90, 214, 204);
-  TImage* imagePreview = Add<TImage>(Panel1, "imagePreview", 2, 2, 210, 200);
+  TGauge* Gauge1 = Add<TGauge>(GroupBox1, "Gauge1", 40, 222, 80, 200);
+  TGauge* Gauge2 = Add<TGauge>(GroupBox1, "Gauge2", 170, 222, 80, 200);
+  TLabel* labelGauge1 = Add<TLabel>(GroupBox1, "labelGauge1", 40, 204, 80, 13, {.Caption = "Page"});
+  TLabel* labelGauge2 = Add<TLabel>(GroupBox1, "labelGauge2", 170, 204, 80, 13, {.Caption = "Job"});
+  TPanel* Panel1 = Add<TPanel>(this, "Panel1", 306, 118, 214, 404);
+  TImage* imagePreview = Add<TImage>(Panel1, "imagePreview", 2, 2, 210, 400);
   TSpeedButton* SpeedButton3 = Add<TSpeedButton>(
-      this, "SpeedButton3", 306, 300, 214, 24,
+      this, "SpeedButton3", 306, 88, 214, 24,
       {.Caption = "Printer Queue", .OnClick = Handler(this, &Tprintstatusform::SpeedButton3Click)});
 
   void dabortClick(TComponent* Sender);
@@ -104,6 +106,8 @@ class Tprintstatusform : public TForm {
   void SpeedButton3Click(TComponent* Sender);
 
  private:
+  // The controls below the progress bar, shown with the details.
+  std::vector<TControl*> DetailControls() const;
   uint32_t Now() const;
   void PlaceWindow();
 

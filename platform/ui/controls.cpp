@@ -813,6 +813,76 @@ void TGauge::SetForeColor(TColor c) {
   SetProperty(foreColor_, c, TChange::Color);
 }
 
+namespace {
+
+// Of two colours, a part t (0..1) of the second.
+TColor MixColors(TColor a, TColor b, double t) {
+  a = ColorToRGB(a);
+  b = ColorToRGB(b);
+  auto ch = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(x + (y - x) * t + 0.5); };
+  return ColorFromRGB(ch(RedOf(a), RedOf(b)), ch(GreenOf(a), GreenOf(b)), ch(BlueOf(a), BlueOf(b)));
+}
+
+}  // namespace
+
+TBitmap TGauge::Render() const {
+  const int w = std::max(Width(), 4);
+  const int h = std::max(Height(), 4);
+  TBitmap picture(w, h, pf24bit);
+  TCanvas& c = picture.Canvas();
+  c.Brush.Style = bsSolid;
+  c.Brush.Color = clWindow;
+  c.FillRect(Rect(0, 0, w, h));
+  // The sunken edge of the field.
+  c.Brush.Color = clBtnShadow;
+  c.FillRect(Rect(0, 0, w, 1));
+  c.FillRect(Rect(0, 0, 1, h));
+  c.Brush.Color = clBtnHighlight;
+  c.FillRect(Rect(0, h - 1, w, h));
+  c.FillRect(Rect(w - 1, 0, w, h));
+  const int percent = PercentDone();
+  if (kind_ != gkText) {
+    const bool vertical = kind_ == gkVerticalBar;
+    const int inner = vertical ? h - 2 : w - 2;
+    const int filled = inner * percent / 100;
+    const int across = vertical ? w - 2 : h - 2;
+    // Across the bar the ink is lit from above left: lighter a third of the way, darker at
+    // the far edge, as ink seen through a window of a tank.
+    for (int i = 0; i < across; ++i) {
+      const double t = static_cast<double>(i) / std::max(across - 1, 1);
+      const double light = t < 0.33 ? 0.35 * (1 - std::abs(t - 0.2) / 0.2) : 0.0;
+      const double dark = t > 0.6 ? 0.25 * (t - 0.6) / 0.4 : 0.0;
+      TColor ink = MixColors(foreColor_, clWhite, std::max(light, 0.0));
+      ink = MixColors(ink, clBlack, dark);
+      c.Brush.Color = ink;
+      if (vertical)
+        c.FillRect(Rect(1 + i, h - 1 - filled, 2 + i, h - 1));
+      else
+        c.FillRect(Rect(1, 1 + i, 1 + filled, 2 + i));
+    }
+    // The surface of the ink, a lighter line.
+    if (filled > 1) {
+      c.Brush.Color = MixColors(foreColor_, clWhite, 0.45);
+      if (vertical)
+        c.FillRect(Rect(1, h - 1 - filled, w - 1, h - filled));
+      else
+        c.FillRect(Rect(filled, 1, filled + 1, h - 1));
+    }
+  }
+  const std::string text = std::to_string(percent) + "%";
+  c.Font = Font();
+  c.Brush.Style = bsClear;
+  const int tw = c.TextWidth(text), th = c.TextHeight(text);
+  const int tx = (w - tw) / 2, ty = (h - th) / 2;
+  // The text stands out from what lies under its middle.
+  const TColor under =
+      ColorToRGB(picture.Pixel(std::clamp(w / 2, 0, w - 1), std::clamp(h / 2, 0, h - 1)));
+  const int lum = (RedOf(under) * 3 + GreenOf(under) * 6 + BlueOf(under)) / 10;
+  c.Font.Color = lum < 128 ? clWhite : clBlack;
+  c.TextOut(tx, ty, text);
+  return picture;
+}
+
 // ---------------------------------------------------------------- status bar
 
 TStatusBar::TStatusBar(TComponent* owner) : TControl(owner) {}

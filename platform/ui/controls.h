@@ -568,6 +568,11 @@ class TGauge : public TControl {
   void SetGaugeKind(TGaugeKind k);
   TColor ForeColor() const { return foreColor_; }
   void SetForeColor(TColor c);
+  // The gauge drawn at its size as every renderer shows it: a sunken field holding the ink of
+  // ForeColor up to the progress (from the left, or from the bottom for a vertical bar) with
+  // a gloss along it, and the percentage in the middle. gkText shows the percentage only;
+  // the pie and the needle are drawn as a horizontal bar.
+  TBitmap Render() const;
 
  private:
   int min_ = 0;

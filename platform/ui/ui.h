@@ -7,6 +7,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/marks.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/picture_editor.h"
 #include "platform/ui/progress.h"

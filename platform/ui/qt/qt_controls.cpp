@@ -378,6 +378,18 @@ QSize TQtItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
   return QSize(option.rect.width(), r_.Alive(items_) ? items_->ShownItemHeight() : 16);
 }
 
+TQtGauge::TQtGauge(TQtRenderer& r, TGauge& gauge, QWidget* parent)
+    : QProgressBar(parent), r_(r), gauge_(&gauge) {}
+
+void TQtGauge::paintEvent(QPaintEvent* e) {
+  if (!r_.Alive(gauge_)) {
+    QProgressBar::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, QImageOf(gauge_->Render()));
+}
+
 TQtComboBox::TQtComboBox(TQtRenderer& r, TComboBox& combo, QWidget* parent)
     : QComboBox(parent), r_(r), combo_(&combo) {}
 

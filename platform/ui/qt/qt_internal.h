@@ -8,9 +8,14 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/containers.h"
 #include "platform/ui/qt/qt_renderer.h"
@@ -125,6 +130,20 @@ class TQtItemDelegate : public QStyledItemDelegate {
  private:
   TQtRenderer& r_;
   TItemsControl* items_;
+};
+
+// A gauge shows the picture the toolkit draws of it (TGauge::Render); the progress bar
+// underneath keeps the value and the text for what reads them.
+class TQtGauge : public QProgressBar {
+ public:
+  TQtGauge(TQtRenderer& r, TGauge& gauge, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  TQtRenderer& r_;
+  TGauge* gauge_;
 };
 
 // A combo box whose closed box shows an owner-drawn item as the control draws it.
@@ -242,6 +261,10 @@ struct TQtMapping {
 
 // The mapping of the kind; a kind without one gets a plain widget, so its children show.
 const TQtMapping& QtMappingOf(TKind kind);
+
+// Runs use with the Qt renderer in use, or with a temporary one (the process keeps its own
+// renderer afterwards); opens an offscreen Qt application when the process has none.
+void WithQtRenderer(const std::function<void(TQtRenderer&)>& use);
 
 QString QStr(const std::string& s);
 std::string StdStr(const QString& s);

@@ -638,8 +638,8 @@ void SyncProgressBar(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
   q->setValue(p.Position());
 }
 
-TQtMade MakeGauge(TQtRenderer&, TControl&, QWidget* parent) {
-  auto* w = new QProgressBar(parent);
+TQtMade MakeGauge(TQtRenderer& r, TControl& c, QWidget* parent) {
+  auto* w = new TQtGauge(r, static_cast<TGauge&>(c), parent);
   w->setTextVisible(true);
   w->setAlignment(Qt::AlignCenter);
   return {w};
@@ -653,6 +653,7 @@ void SyncGauge(TQtRenderer&, TControl& c, QWidget* w, const TQtUpdate&) {
   q->setValue(g.Progress());
   q->setFormat(QString("%1%").arg(g.PercentDone()));  // the gauge's own rounding
   SetPalette(q, QPalette::Highlight, QColorOf(g.ForeColor()));
+  q->update();
 }
 
 TQtMade MakeStatusBar(TQtRenderer&, TControl&, QWidget* parent) {

@@ -44,6 +44,8 @@ class TQtRenderer : public TRenderer {
   QWidget* Realise(TForm& form);
   // Draws the realised form without showing it on a screen.
   QImage Grab(TForm& form);
+  // The faults of the form's layout as Qt shows it (CheckFormLayout).
+  std::vector<std::string> CheckLayout(TForm& form);
 
   // --- TRenderer
   void ShowForm(TForm& form) override;

@@ -1,6 +1,7 @@
 // The controls the settings, soft-proof, editor and wizard windows need beyond the first
 // windows: item pictures, owner drawing and columns in lists, the length edit, the track bar,
 // the read-only spin edit, the scroll box, inner windows, and the picture editor hand-off.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -317,6 +318,67 @@ TEST_F(PictureHandOff, NothingIsWatchedWhenTheFileOrTheEditorFails) {
   opens = false;
   EXPECT_FALSE(editor->Edit(Filled(4, 4, clRed), dir.file("x.bmp")));
   EXPECT_FALSE(editor->Editing());
+}
+
+}  // namespace
+}  // namespace zezivo
+
+namespace zezivo {
+namespace {
+
+using Marks = UiTest;
+
+int Colours(const TBitmap& b) {
+  std::vector<TColor> seen;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (std::find(seen.begin(), seen.end(), b.Pixel(x, y)) == seen.end())
+        seen.push_back(b.Pixel(x, y));
+  return static_cast<int>(seen.size());
+}
+
+TEST_F(Marks, BusyMarkFramesAreDrawnAndMove) {
+  const std::vector<TBitmap> frames = BusyMarkFrames(32);
+  ASSERT_EQ(frames.size(), 8u);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(frames[i].Width(), 32);
+    EXPECT_GT(Colours(frames[i]), 4);  // drops of several inks, not a blank square
+    EXPECT_EQ(frames[i].Pixel(0, 0), ColorToRGB(clBtnFace));
+    EXPECT_FALSE(frames[i] == frames[(i + 1) % frames.size()]);  // each frame moves on
+  }
+}
+
+TEST_F(Marks, ErrorMarkIsARedDiscWithAnExclamationMark) {
+  const TBitmap mark = ErrorMark(32);
+  EXPECT_EQ(mark.Pixel(0, 0), ColorToRGB(clBtnFace));
+  const TColor disc = mark.Pixel(8, 16);
+  EXPECT_GT(RedOf(disc), 180);
+  EXPECT_LT(GreenOf(disc), 60);
+  EXPECT_EQ(mark.Pixel(16, 12), clWhite);  // the bar
+  EXPECT_EQ(mark.Pixel(16, 22), clWhite);  // the dot
+  EXPECT_NE(mark.Pixel(16, 20), clWhite);  // between them
+}
+
+TEST_F(Marks, GaugeShowsItsInkUpToTheProgress) {
+  TForm form;
+  auto* gauge = form.Add<TGauge>(&form, "Gauge1", 0, 0, 100, 20);
+  gauge->SetForeColor(ColorFromRGB(0, 150, 215));
+  gauge->SetProgress(40);
+  const auto inky = [](TColor c) { return BlueOf(c) > 100 && RedOf(c) < 100; };
+  TBitmap bar = gauge->Render();
+  EXPECT_TRUE(inky(bar.Pixel(10, 17)));
+  EXPECT_TRUE(inky(bar.Pixel(35, 17)));
+  EXPECT_EQ(bar.Pixel(80, 17), ColorToRGB(clWindow));
+  EXPECT_GT(Colours(bar), 6);  // the gloss across the ink and the text
+  // Upright: the ink fills from the bottom.
+  gauge->SetBounds(0, 0, 30, 100);
+  gauge->SetGaugeKind(gkVerticalBar);
+  bar = gauge->Render();
+  EXPECT_TRUE(inky(bar.Pixel(25, 90)));
+  EXPECT_EQ(bar.Pixel(25, 20), ColorToRGB(clWindow));
+  gauge->SetProgress(100);
+  EXPECT_TRUE(inky(gauge->Render().Pixel(25, 3)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -214,6 +215,28 @@ TEST_F(QtMoreControls, PictureEditorWatchRunsFromTheEventLoop) {
   loop.exec();
   EXPECT_TRUE(editor->Modified());
   EXPECT_EQ(editor->Picture().Pixel(2, 2), clBlue);
+}
+
+}  // namespace
+}  // namespace zezivo
+
+namespace zezivo {
+namespace {
+
+TEST_F(QtMoreControls, GaugeWidgetShowsTheGaugesOwnPicture) {
+  TForm form;
+  auto* gauge = form.Add<TGauge>(&form, "Gauge1", 10, 10, 60, 120);
+  gauge->SetGaugeKind(gkVerticalBar);
+  gauge->SetForeColor(ColorFromRGB(0, 150, 215));
+  gauge->SetProgress(30);
+  form.ShowForm();
+  const QImage shown = W(*gauge)->grab().toImage();
+  const TBitmap drawn = gauge->Render();
+  for (const QPoint p : {QPoint(30, 110), QPoint(30, 20), QPoint(5, 100)}) {
+    SCOPED_TRACE(p.y());
+    EXPECT_EQ(TColorOf(shown.pixelColor(p)), drawn.Pixel(p.x(), p.y()));
+  }
+  EXPECT_EQ(As<QProgressBar>(*gauge)->text(), "30%");
 }
 
 }  // namespace
