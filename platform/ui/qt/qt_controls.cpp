@@ -307,7 +307,8 @@ void TQtPaintBox::paintEvent(QPaintEvent*) {
 }
 
 TQtGroupBox::TQtGroupBox(QWidget* parent) : QGroupBox(parent) {
-  setAutoFillBackground(true);
+  // What lies below shows through (a group box on a tab page keeps the page's colour).
+  setAutoFillBackground(false);
 }
 
 int TQtGroupBox::TitleHeight() const {
@@ -316,24 +317,36 @@ int TQtGroupBox::TitleHeight() const {
 
 void TQtGroupBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  const QString text = title();
+  // The title's band on the top line, which the line leaves out.
+  const int titleWidth =
+      text.isEmpty() ? 0
+                     : std::min(fontMetrics().size(Qt::TextShowMnemonic, text).width() + 6,
+                                std::max(width() - 12, 0));
+  const int gapFrom = 6, gapTo = 6 + titleWidth;
   // An etched frame (a dark line with a light one inside it) whose top runs through the
   // middle of the title. The styles' own group-box frames start below the title.
-  const QRect frame(0, FrameTop(), std::max(width() - 1, 0),
-                    std::max(height() - FrameTop() - 1, 0));
-  p.setPen(palette().color(QPalette::Mid));
-  p.drawRect(frame.adjusted(0, 0, -1, -1));
-  p.setPen(palette().color(QPalette::Light));
-  p.drawRect(frame.adjusted(1, 1, 0, 0));
-  const QString text = title();
+  const int top = FrameTop(), right = width() - 1, bottom = height() - 1;
+  auto frame = [&](int inset, const QColor& colour) {
+    p.setPen(colour);
+    const int l = inset, t = top + inset, r = right - 1 + inset, b = bottom - 1 + inset;
+    if (titleWidth > 0) {
+      p.drawLine(l, t, gapFrom, t);
+      p.drawLine(gapTo, t, r, t);
+    } else {
+      p.drawLine(l, t, r, t);
+    }
+    p.drawLine(l, t, l, b);
+    p.drawLine(l, b, r, b);
+    p.drawLine(r, t, r, b);
+  };
+  frame(0, palette().color(QPalette::Mid));
+  frame(1, palette().color(QPalette::Light));
   if (text.isEmpty()) return;
-  // The title interrupts the top line, on the box's own colour.
-  const int w = std::min(fontMetrics().size(Qt::TextShowMnemonic, text).width() + 6,
-                         std::max(width() - 12, 0));
-  const QRect band(6, 0, w, TitleHeight());
-  p.fillRect(band, palette().window());
-  p.setPen(
-      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-  p.drawText(band, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                           QPalette::WindowText));
+  p.drawText(QRect(gapFrom, 0, titleWidth, TitleHeight()),
+             Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
 }
 
 TQtPanel::TQtPanel(TQtRenderer& r, TControl& panel, QWidget* parent)
