@@ -1,5 +1,9 @@
 #include "platform/ui/picture_editor.h"
 
+#include <fstream>
+#include <optional>
+#include <sstream>
+
 #include "platform/core/errors.h"
 #include "platform/graphics/imagefile.h"
 #include "platform/shell/shell.h"
@@ -23,6 +27,20 @@ void TPictureEditor::SetInterval(uint32_t ms) {
   timer_->SetInterval(ms);
 }
 
+namespace {
+
+// The whole file, nullopt when it cannot be read.
+std::optional<std::string> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+}  // namespace
+
 bool TPictureEditor::Edit(const TBitmap& picture, const std::string& path) {
   Stop();
   modified_ = false;
@@ -33,10 +51,9 @@ bool TPictureEditor::Edit(const TBitmap& picture, const std::string& path) {
   } catch (const ZError&) {
     return false;
   }
-  std::error_code ec;
-  stamp_ = std::filesystem::last_write_time(path, ec);
-  size_ = std::filesystem::file_size(path, ec);
-  if (ec || !Open || !Open(path)) return false;
+  std::optional<std::string> bytes = FileBytes(path);
+  if (!bytes || !Open || !Open(path)) return false;
+  bytes_ = std::move(*bytes);
   editing_ = true;
   timer_->SetEnabled(true);
   return true;
@@ -44,19 +61,17 @@ bool TPictureEditor::Edit(const TBitmap& picture, const std::string& path) {
 
 bool TPictureEditor::CheckFile() {
   if (!editing_) return false;
-  std::error_code ec;
-  const auto stamp = std::filesystem::last_write_time(path_, ec);
-  if (ec) return false;  // gone for now (an editor that writes a new file and renames it)
-  const auto size = std::filesystem::file_size(path_, ec);
-  if (ec || (stamp == stamp_ && size == size_)) return false;
+  // The contents, not the file's time: two saves within the clock's step of the file
+  // system carry the same time.
+  std::optional<std::string> bytes = FileBytes(path_);
+  if (!bytes || *bytes == bytes_) return false;  // gone for now, or unchanged
   TBitmap picture;
   try {
     picture = LoadImageFile(path_);
   } catch (const ZError&) {
     return false;  // still being written: the next look tries again
   }
-  stamp_ = stamp;
-  size_ = size;
+  bytes_ = std::move(*bytes);
   picture_ = std::move(picture);
   modified_ = true;
   if (OnChange) OnChange(this);

@@ -5,11 +5,11 @@
 // desktop has for that kind of file (the shell's open), and watches the file: each time the
 // editor saves it, the new pixels are read back and OnChange fires, so the window can offer
 // to apply them. A file that cannot be read yet (the editor is still writing it) is tried
-// again at the next look.
+// again at the next look. The watch reads the file at each look (the pictures are small)
+// and compares its contents, so saves close together are all seen.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -52,8 +52,7 @@ class TPictureEditor : public TComponent {
   TTimer* timer_;
   std::string path_;
   TBitmap picture_;
-  std::filesystem::file_time_type stamp_{};
-  std::uintmax_t size_ = 0;
+  std::string bytes_;  // the file as last handed over or read back
   bool editing_ = false;
   bool modified_ = false;
 };
