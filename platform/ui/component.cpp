@@ -224,8 +224,9 @@ TPoint TControl::ClientToScreen(TPoint p) const {
   p.X += origin.X;
   p.Y += origin.Y;
   if (const TForm* form = ParentForm()) {
-    p.X += form->Left();
-    p.Y += form->Top();
+    const TPoint client = form->ClientOrigin();
+    p.X += client.X;
+    p.Y += client.Y;
   }
   return p;
 }

@@ -135,8 +135,9 @@ class TControl : public TComponent {
   void AlignControls();
   // The position of the control's top-left corner in its form's client area.
   TPoint FormPosition() const;
-  // A point of the control in screen coordinates (the form's Left and Top are on the
-  // screen; its frame is not counted): where a pop-up menu drops down beside a button.
+  // A point of the control in screen coordinates (from the form's ClientOrigin, which counts
+  // its window's frame and menu bar where a renderer knows them): where a pop-up menu drops
+  // down beside a button.
   TPoint ClientToScreen(TPoint p) const;
 
   // --- state

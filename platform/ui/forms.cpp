@@ -133,6 +133,10 @@ TForm* TForm::OwnerForm() const {
   return nullptr;
 }
 
+TPoint TForm::ClientOrigin() const {
+  return clientOrigin_ ? *clientOrigin_ : TPoint{Left(), Top()};
+}
+
 void TForm::SetFormStyle(TFormStyle s) {
   SetProperty(formStyle_, s, TChange::Style);
 }

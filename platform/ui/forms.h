@@ -20,6 +20,7 @@
 // others. The renderer in use decides how it is shown (on a screen, or scripted in tests).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/component.h"
@@ -85,6 +86,11 @@ class TForm : public TControl {
   // and Esc for the default and cancel buttons.
   bool UserKeyDown(uint16_t key, TShiftState shift);
 
+  // Where the client area's top-left corner is on the screen: the window's frame and menu bar
+  // lie before it. The renderer that shows the window says so; otherwise it is (Left, Top).
+  TPoint ClientOrigin() const;
+  void SetClientOrigin(TPoint screen) { clientOrigin_ = screen; }
+
   // --- appearance
   TMainMenu* Menu() const { return menu_; }
   void SetMenu(TMainMenu* menu);
@@ -120,6 +126,7 @@ class TForm : public TControl {
   void RunModalLoop();
 
   TPaintBox* steppedRender_ = nullptr;
+  std::optional<TPoint> clientOrigin_;
   TFormStyle formStyle_ = fsNormal;
   bool modal_ = false;
   TModalResult modalResult_ = mrNone;

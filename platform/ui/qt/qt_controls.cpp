@@ -230,6 +230,7 @@ void TQtFormWindow::SetClientSize(int width, int height, bool fixed) {
   const int mh = MenuHeight();
   if (menuBar_) menuBar_->setGeometry(0, 0, width, mh);
   client_->setGeometry(0, mh, width, height);
+  TellClientOrigin();
   if (fixed) {
     setFixedSize(width, height + mh);
   } else {
@@ -252,14 +253,27 @@ void TQtFormWindow::resizeEvent(QResizeEvent* e) {
   const int mh = MenuHeight();
   if (menuBar_) menuBar_->setGeometry(0, 0, width(), mh);
   client_->setGeometry(0, mh, width(), std::max(height() - mh, 0));
+  TellClientOrigin();
   if (r_.Syncing() || !r_.Alive(form_)) return;
   const int h = std::max(height() - mh, 0);
   if (form_->Width() != width() || form_->Height() != h)
     form_->SetBounds(form_->Left(), form_->Top(), width(), h);
 }
 
+void TQtFormWindow::TellClientOrigin() {
+  if (!r_.Alive(form_)) return;
+  const QPoint origin = client_->mapToGlobal(QPoint(0, 0));
+  form_->SetClientOrigin(TPoint{origin.x(), origin.y()});
+}
+
+void TQtFormWindow::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  TellClientOrigin();
+}
+
 void TQtFormWindow::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
+  TellClientOrigin();
   if (r_.Syncing() || !r_.Alive(form_) || !isVisible()) return;
   const QPoint at = pos();
   if (form_->Left() != at.x() || form_->Top() != at.y())
@@ -319,10 +333,10 @@ void TQtGroupBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QString text = title();
   // The title's band on the top line, which the line leaves out.
-  const int titleWidth =
-      text.isEmpty() ? 0
-                     : std::min(fontMetrics().size(Qt::TextShowMnemonic, text).width() + 6,
-                                std::max(width() - 12, 0));
+  const int titleWidth = text.isEmpty()
+                             ? 0
+                             : std::min(fontMetrics().size(Qt::TextShowMnemonic, text).width() + 6,
+                                        std::max(width() - 12, 0));
   const int gapFrom = 6, gapTo = 6 + titleWidth;
   // An etched frame (a dark line with a light one inside it) whose top runs through the
   // middle of the title. The styles' own group-box frames start below the title.
@@ -343,8 +357,8 @@ void TQtGroupBox::paintEvent(QPaintEvent*) {
   frame(0, palette().color(QPalette::Mid));
   frame(1, palette().color(QPalette::Light));
   if (text.isEmpty()) return;
-  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                           QPalette::WindowText));
+  p.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
   p.drawText(QRect(gapFrom, 0, titleWidth, TitleHeight()),
              Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
 }

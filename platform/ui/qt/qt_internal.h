@@ -80,8 +80,12 @@ class TQtFormWindow : public QWidget {
   // client size and position.
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
+  // Tells the form where its client area is on the screen.
+  void TellClientOrigin();
+
   TQtRenderer& r_;
   TForm* form_;
   TQtClientArea* client_;

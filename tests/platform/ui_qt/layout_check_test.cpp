@@ -111,3 +111,28 @@ TEST_F(LayoutCheck, EveryPageOfAPageControlIsChecked) {
 
 }  // namespace
 }  // namespace zezivo
+
+namespace zezivo {
+namespace {
+
+// The wizard keeps its place for the next time: where a person moved its window, not where
+// it was first shown.
+TEST_F(LayoutCheck, TheWizardStoresWhereThePersonMovedIt) {
+  {
+    Tfprofilewiz wizard;
+    wizard.ShowForm();
+    W(wizard)->move(150, 90);
+    QCoreApplication::processEvents();
+    wizard.SaveFormStorage(registry);
+    wizard.HideForm();
+  }
+  Flush();
+  Tfprofilewiz again;
+  again.RestoreFormStorage(registry);
+  again.ShowForm();
+  EXPECT_EQ(W(again)->pos(), QPoint(150, 90));
+  EXPECT_EQ(again.Left(), 150);
+}
+
+}  // namespace
+}  // namespace zezivo

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
 #include <string>
@@ -47,6 +48,7 @@ TEST_F(QtFidelity, TheFormKnowsWhereItsWindowIsAndHowBig) {
   EXPECT_EQ(form.Left(), area.x() + (area.width() - 300) / 2);
   EXPECT_NE(form.Top(), 0);
   EXPECT_EQ(label->ClientToScreen(TPoint{0, 0}).X, form.Left() + 10);
+  EXPECT_EQ(label->ClientToScreen(TPoint{0, 0}).Y, form.Top() + 20);
   // A person moves and sizes the window.
   w->move(123, 77);
   QCoreApplication::processEvents();
@@ -60,6 +62,16 @@ TEST_F(QtFidelity, TheFormKnowsWhereItsWindowIsAndHowBig) {
   // Code moves it back.
   form.SetBounds(40, 30, 340, 210);
   EXPECT_EQ(w->pos(), QPoint(40, 30));
+  // With a menu bar the client area, where the controls are, lies below it on the screen.
+  auto* menu = form.AddComponent<TMainMenu>("MainMenu1");
+  NewMenuItem(&form, menu->Items(), "File1", "&File");
+  form.SetMenu(menu);
+  QCoreApplication::processEvents();
+  const int bar = R().MenuBarOf(form)->height();
+  ASSERT_GT(bar, 0);
+  EXPECT_GE(label->ClientToScreen(TPoint{3, 4}).Y, form.Top() + bar + 20 + 4);
+  EXPECT_EQ(QPoint(label->ClientToScreen(TPoint{3, 4}).X, label->ClientToScreen(TPoint{3, 4}).Y),
+            W(*label)->mapToGlobal(QPoint(3, 4)));
 }
 
 class TButtonForm : public TForm {
