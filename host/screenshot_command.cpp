@@ -238,6 +238,16 @@ int Check(const std::string& only) {
 }  // namespace
 
 int ScreenshotCommand(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf(
+        "usage: zezivo screenshot WINDOW -o FILE.png | --all DIR | --check [WINDOW] | --list\n"
+        "  WINDOW -o FILE.png  draw the window through Qt offscreen into a PNG picture\n"
+        "  --all DIR           draw every window into DIR under its README file name\n"
+        "  --check [WINDOW]    run the layout check on the window (or every window);\n"
+        "                      exit 1 when a fault is found\n"
+        "  --list              the windows: name, picture file, description\n");
+    return 0;
+  }
   if (args.size() == 1 && args[0] == "--list") {
     for (const TScreenshotWindow& w : ScreenshotWindows())
       std::printf("%-30s %-32s %s\n", w.Name.c_str(), w.File.c_str(), w.Description.c_str());

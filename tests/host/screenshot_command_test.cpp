@@ -51,6 +51,7 @@ TEST(ScreenshotCommand, EveryPicturedWindowPassesTheLayoutCheck) {
   EXPECT_EQ(ScreenshotCommand({"--check"}), 0);
   EXPECT_EQ(ScreenshotCommand({"--check", "no-such-window"}), 2);
   EXPECT_EQ(ScreenshotCommand({"--all"}), 2);
+  EXPECT_EQ(ScreenshotCommand({"--help"}), 0);
 }
 
 TEST(ScreenshotCommand, ThePathEditorShowsAnInstallationNotATemporaryFolder) {
