@@ -131,14 +131,7 @@ Tfprofilewiz::Tfprofilewiz() {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
 
-  TabInformation->SetCaption("Information");
-  TabDetails->SetCaption("Your Details");
-  TabPrinter->SetCaption("Printer Model");
-  TabInk->SetCaption("Ink/Ribbon");
-  TabMedia->SetCaption("Media");
-  TabSubmit->SetCaption("Submit");
   PageControl1->SetActivePage(TabInformation);
-  PageControl1->OnChange = Handler(this, &Tfprofilewiz::PageControl1Change);
 
   for (TLabel* l : {labelWelcome, labelSteps, labelService}) l->SetWordWrap(true);
   labelWelcome->SetCaption(
@@ -150,73 +143,30 @@ Tfprofilewiz::Tfprofilewiz() {
       "business name and e-mail address are required.");
   labelService->SetCaption(std::string("Your profile is made by ") + kProfileServiceLine);
 
-  Label1->SetCaption("Business Name");
-  Label2->SetCaption("Contact ");
-  Label3->SetCaption("Street Address");
-  Label4->SetCaption("City, State");
-  Label5->SetCaption("Country, Zip ");
-  Label6->SetCaption("Phone");
-  Label7->SetCaption("Fax");
-  Label8->SetCaption("Email");
   for (TEdit* e : {editBusinessname, editcontact, editaddress1, editaddress2, editcity, editphone,
                    editfax, editemail}) {
     e->SetMaxLength(static_cast<int>(kRequestTextLength));
   }
 
-  Label9->SetCaption("Printer Model");
   comboPrinterModel->SetItems(kPrinterModels);
   const std::string modelHint = "(If your printer is not in this list, type it in!)";
   comboPrinterModel->SetHint(modelHint);
-  comboPrinterModel->SetShowHint(true);
   labelModelHint->SetCaption(modelHint);
-  Label10->SetCaption("Printer Type:");
-  Label11->SetCaption("Resolution:");
-  GroupMode->SetCaption("Print Mode");
-  radioDraft->SetCaption("Draft");
-  radioNormal->SetCaption("Normal");
-  radioHires->SetCaption("Hi-Res");
-  radioCustom->SetCaption("Custom");
-  radioCustom->SetVisible(false);
   radioNormal->SetChecked(true);
   label_Res->SetCaption(kModeNormal);
-  radioDraft->OnClick = Handler(this, &Tfprofilewiz::ModeClick);
-  radioNormal->OnClick = Handler(this, &Tfprofilewiz::ModeClick);
-  radioHires->OnClick = Handler(this, &Tfprofilewiz::ModeClick);
-  radioCustom->OnClick = Handler(this, &Tfprofilewiz::radioCustomClick);
 
-  Label12->SetCaption("Ink Type:");
   comboInkType->SetItems(kInkTypes);
   comboInkType->SetItemIndex(0);
-  Label13->SetCaption("Ink Set:");
-  Label14->SetCaption("Ink Manufacturer:");
-  Label15->SetCaption("Brand Name:");
-  Label16->SetCaption("Code:");
 
-  Label17->SetCaption("Media Type:");
   combomediatype->SetItems(kMediaTypes);
   combomediatype->SetItemIndex(0);
-  Label18->SetCaption("Manufacturer:");
-  Label19->SetCaption("Media Desc:");
   combomediadesc->SetItems(kMediaDescriptions);
-  Label20->SetCaption("Brand Name:");
-  Label21->SetCaption("Code:");
 
   Memo1->SetReadOnly(true);
   TFont fixed = Memo1->Font();
   fixed.Name = "Courier New";
   Memo1->SetFont(fixed);
 
-  btnHelp->SetCaption("Help");
-  btnBack->SetCaption("< Back");
-  btnBack->OnClick = Handler(this, &Tfprofilewiz::btnBackClick);
-  btnNext->SetCaption("Next >");
-  btnNext->SetDefault(true);
-  btnNext->OnClick = Handler(this, &Tfprofilewiz::btnNextClick);
-  btnOK->SetCaption("OK");
-  btnOK->SetModalResult(mrOk);
-  btnCancel->SetCaption("Cancel");
-  btnCancel->SetModalResult(mrCancel);
-  btnCancel->SetCancel(true);
   PageChanged();
 }
 

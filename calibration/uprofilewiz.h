@@ -132,13 +132,21 @@ class Tfprofilewiz : public TForm {
   void radioCustomClick(TComponent* Sender);
 
   // --- pages
-  TPageControl* PageControl1 = Add<TPageControl>(this, "PageControl1", 8, 8, 464, 328);
-  TTabSheet* TabInformation = Add<TTabSheet>(PageControl1, "TabInformation", 4, 24, 456, 300);
-  TTabSheet* TabDetails = Add<TTabSheet>(PageControl1, "TabDetails", 4, 24, 456, 300);
-  TTabSheet* TabPrinter = Add<TTabSheet>(PageControl1, "TabPrinter", 4, 24, 456, 300);
-  TTabSheet* TabInk = Add<TTabSheet>(PageControl1, "TabInk", 4, 24, 456, 300);
-  TTabSheet* TabMedia = Add<TTabSheet>(PageControl1, "TabMedia", 4, 24, 456, 300);
-  TTabSheet* TabSubmit = Add<TTabSheet>(PageControl1, "TabSubmit", 4, 24, 456, 300);
+  TPageControl* PageControl1 =
+      Add<TPageControl>(this, "PageControl1", 8, 8, 464, 328,
+                        {.OnChange = Handler(this, &Tfprofilewiz::PageControl1Change)});
+  TTabSheet* TabInformation =
+      Add<TTabSheet>(PageControl1, "TabInformation", 4, 24, 456, 300, {.Caption = "Information"});
+  TTabSheet* TabDetails =
+      Add<TTabSheet>(PageControl1, "TabDetails", 4, 24, 456, 300, {.Caption = "Your Details"});
+  TTabSheet* TabPrinter =
+      Add<TTabSheet>(PageControl1, "TabPrinter", 4, 24, 456, 300, {.Caption = "Printer Model"});
+  TTabSheet* TabInk =
+      Add<TTabSheet>(PageControl1, "TabInk", 4, 24, 456, 300, {.Caption = "Ink/Ribbon"});
+  TTabSheet* TabMedia =
+      Add<TTabSheet>(PageControl1, "TabMedia", 4, 24, 456, 300, {.Caption = "Media"});
+  TTabSheet* TabSubmit =
+      Add<TTabSheet>(PageControl1, "TabSubmit", 4, 24, 456, 300, {.Caption = "Submit"});
 
   // "Information"
   TLabel* labelWelcome = Add<TLabel>(TabInformation, "labelWelcome", 16, 16, 424, 40);
@@ -146,71 +154,94 @@ class Tfprofilewiz : public TForm {
   TLabel* labelService = Add<TLabel>(TabInformation, "labelService", 16, 200, 424, 40);
 
   // "Your Details"
-  TLabel* Label1 = Add<TLabel>(TabDetails, "Label1", 16, 19, 110, 13);
+  TLabel* Label1 = Add<TLabel>(TabDetails, "Label1", 16, 19, 110, 13, {.Caption = "Business Name"});
   TEdit* editBusinessname = Add<TEdit>(TabDetails, "editBusinessname", 136, 16, 300, 21);
-  TLabel* Label2 = Add<TLabel>(TabDetails, "Label2", 16, 50, 110, 13);
+  TLabel* Label2 = Add<TLabel>(TabDetails, "Label2", 16, 50, 110, 13, {.Caption = "Contact "});
   TEdit* editcontact = Add<TEdit>(TabDetails, "editcontact", 136, 47, 300, 21);
-  TLabel* Label3 = Add<TLabel>(TabDetails, "Label3", 16, 81, 110, 13);
+  TLabel* Label3 =
+      Add<TLabel>(TabDetails, "Label3", 16, 81, 110, 13, {.Caption = "Street Address"});
   TEdit* editaddress1 = Add<TEdit>(TabDetails, "editaddress1", 136, 78, 300, 21);
-  TLabel* Label4 = Add<TLabel>(TabDetails, "Label4", 16, 112, 110, 13);
+  TLabel* Label4 = Add<TLabel>(TabDetails, "Label4", 16, 112, 110, 13, {.Caption = "City, State"});
   TEdit* editaddress2 = Add<TEdit>(TabDetails, "editaddress2", 136, 109, 300, 21);
-  TLabel* Label5 = Add<TLabel>(TabDetails, "Label5", 16, 143, 110, 13);
+  TLabel* Label5 =
+      Add<TLabel>(TabDetails, "Label5", 16, 143, 110, 13, {.Caption = "Country, Zip "});
   TEdit* editcity = Add<TEdit>(TabDetails, "editcity", 136, 140, 300, 21);
-  TLabel* Label6 = Add<TLabel>(TabDetails, "Label6", 16, 174, 110, 13);
+  TLabel* Label6 = Add<TLabel>(TabDetails, "Label6", 16, 174, 110, 13, {.Caption = "Phone"});
   TEdit* editphone = Add<TEdit>(TabDetails, "editphone", 136, 171, 300, 21);
-  TLabel* Label7 = Add<TLabel>(TabDetails, "Label7", 16, 205, 110, 13);
+  TLabel* Label7 = Add<TLabel>(TabDetails, "Label7", 16, 205, 110, 13, {.Caption = "Fax"});
   TEdit* editfax = Add<TEdit>(TabDetails, "editfax", 136, 202, 300, 21);
-  TLabel* Label8 = Add<TLabel>(TabDetails, "Label8", 16, 236, 110, 13);
+  TLabel* Label8 = Add<TLabel>(TabDetails, "Label8", 16, 236, 110, 13, {.Caption = "Email"});
   TEdit* editemail = Add<TEdit>(TabDetails, "editemail", 136, 233, 300, 21);
 
   // "Printer Model"
-  TLabel* Label9 = Add<TLabel>(TabPrinter, "Label9", 16, 19, 110, 13);
-  TComboBox* comboPrinterModel = Add<TComboBox>(TabPrinter, "comboPrinterModel", 136, 16, 300, 21);
+  TLabel* Label9 = Add<TLabel>(TabPrinter, "Label9", 16, 19, 110, 13, {.Caption = "Printer Model"});
+  TComboBox* comboPrinterModel =
+      Add<TComboBox>(TabPrinter, "comboPrinterModel", 136, 16, 300, 21, {.ShowHint = true});
   TLabel* labelModelHint = Add<TLabel>(TabPrinter, "labelModelHint", 136, 42, 300, 13);
-  TLabel* Label10 = Add<TLabel>(TabPrinter, "Label10", 16, 72, 110, 13);
+  TLabel* Label10 =
+      Add<TLabel>(TabPrinter, "Label10", 16, 72, 110, 13, {.Caption = "Printer Type:"});
   TLabel* label_prntype = Add<TLabel>(TabPrinter, "label_prntype", 136, 72, 300, 13);
-  TLabel* Label11 = Add<TLabel>(TabPrinter, "Label11", 16, 96, 110, 13);
+  TLabel* Label11 = Add<TLabel>(TabPrinter, "Label11", 16, 96, 110, 13, {.Caption = "Resolution:"});
   TLabel* label_Res = Add<TLabel>(TabPrinter, "label_Res", 136, 96, 300, 13);
-  TGroupBox* GroupMode = Add<TGroupBox>(TabPrinter, "GroupMode", 136, 124, 300, 120);
-  TRadioButton* radioDraft = Add<TRadioButton>(GroupMode, "radioDraft", 16, 20, 120, 17);
-  TRadioButton* radioNormal = Add<TRadioButton>(GroupMode, "radioNormal", 16, 44, 120, 17);
-  TRadioButton* radioHires = Add<TRadioButton>(GroupMode, "radioHires", 16, 68, 120, 17);
+  TGroupBox* GroupMode =
+      Add<TGroupBox>(TabPrinter, "GroupMode", 136, 124, 300, 120, {.Caption = "Print Mode"});
+  TRadioButton* radioDraft =
+      Add<TRadioButton>(GroupMode, "radioDraft", 16, 20, 120, 17,
+                        {.Caption = "Draft", .OnClick = Handler(this, &Tfprofilewiz::ModeClick)});
+  TRadioButton* radioNormal =
+      Add<TRadioButton>(GroupMode, "radioNormal", 16, 44, 120, 17,
+                        {.Caption = "Normal", .OnClick = Handler(this, &Tfprofilewiz::ModeClick)});
+  TRadioButton* radioHires =
+      Add<TRadioButton>(GroupMode, "radioHires", 16, 68, 120, 17,
+                        {.Caption = "Hi-Res", .OnClick = Handler(this, &Tfprofilewiz::ModeClick)});
   // Only for a request whose print mode is the custom one; then it is the only choice.
-  TRadioButton* radioCustom = Add<TRadioButton>(GroupMode, "radioCustom", 16, 92, 120, 17);
+  TRadioButton* radioCustom =
+      Add<TRadioButton>(GroupMode, "radioCustom", 16, 92, 120, 17,
+                        {.Caption = "Custom",
+                         .Visible = false,
+                         .OnClick = Handler(this, &Tfprofilewiz::radioCustomClick)});
 
   // "Ink/Ribbon"
-  TLabel* Label12 = Add<TLabel>(TabInk, "Label12", 16, 19, 110, 13);
+  TLabel* Label12 = Add<TLabel>(TabInk, "Label12", 16, 19, 110, 13, {.Caption = "Ink Type:"});
   TComboBox* comboInkType = Add<TComboBox>(TabInk, "comboInkType", 136, 16, 300, 21);
-  TLabel* Label13 = Add<TLabel>(TabInk, "Label13", 16, 50, 110, 13);
+  TLabel* Label13 = Add<TLabel>(TabInk, "Label13", 16, 50, 110, 13, {.Caption = "Ink Set:"});
   TEdit* editinkset = Add<TEdit>(TabInk, "editinkset", 136, 47, 300, 21);
-  TLabel* Label14 = Add<TLabel>(TabInk, "Label14", 16, 81, 110, 13);
+  TLabel* Label14 =
+      Add<TLabel>(TabInk, "Label14", 16, 81, 110, 13, {.Caption = "Ink Manufacturer:"});
   TComboBox* comboinkmaker = Add<TComboBox>(TabInk, "comboinkmaker", 136, 78, 300, 21);
-  TLabel* Label15 = Add<TLabel>(TabInk, "Label15", 16, 112, 110, 13);
+  TLabel* Label15 = Add<TLabel>(TabInk, "Label15", 16, 112, 110, 13, {.Caption = "Brand Name:"});
   TEdit* editinkbrand = Add<TEdit>(TabInk, "editinkbrand", 136, 109, 300, 21);
-  TLabel* Label16 = Add<TLabel>(TabInk, "Label16", 16, 143, 110, 13);
+  TLabel* Label16 = Add<TLabel>(TabInk, "Label16", 16, 143, 110, 13, {.Caption = "Code:"});
   TEdit* editinkcode = Add<TEdit>(TabInk, "editinkcode", 136, 140, 300, 21);
 
   // "Media"
-  TLabel* Label17 = Add<TLabel>(TabMedia, "Label17", 16, 19, 110, 13);
+  TLabel* Label17 = Add<TLabel>(TabMedia, "Label17", 16, 19, 110, 13, {.Caption = "Media Type:"});
   TComboBox* combomediatype = Add<TComboBox>(TabMedia, "combomediatype", 136, 16, 300, 21);
-  TLabel* Label18 = Add<TLabel>(TabMedia, "Label18", 16, 50, 110, 13);
+  TLabel* Label18 = Add<TLabel>(TabMedia, "Label18", 16, 50, 110, 13, {.Caption = "Manufacturer:"});
   TComboBox* combomediamaker = Add<TComboBox>(TabMedia, "combomediamaker", 136, 47, 300, 21);
-  TLabel* Label19 = Add<TLabel>(TabMedia, "Label19", 16, 81, 110, 13);
+  TLabel* Label19 = Add<TLabel>(TabMedia, "Label19", 16, 81, 110, 13, {.Caption = "Media Desc:"});
   TComboBox* combomediadesc = Add<TComboBox>(TabMedia, "combomediadesc", 136, 78, 300, 21);
-  TLabel* Label20 = Add<TLabel>(TabMedia, "Label20", 16, 112, 110, 13);
+  TLabel* Label20 = Add<TLabel>(TabMedia, "Label20", 16, 112, 110, 13, {.Caption = "Brand Name:"});
   TEdit* editmediabrand = Add<TEdit>(TabMedia, "editmediabrand", 136, 109, 300, 21);
-  TLabel* Label21 = Add<TLabel>(TabMedia, "Label21", 16, 143, 110, 13);
+  TLabel* Label21 = Add<TLabel>(TabMedia, "Label21", 16, 143, 110, 13, {.Caption = "Code:"});
   TEdit* editmediacode = Add<TEdit>(TabMedia, "editmediacode", 136, 140, 300, 21);
 
   // "Submit"
   TMemo* Memo1 = Add<TMemo>(TabSubmit, "Memo1", 8, 8, 440, 284);
 
   // --- buttons
-  TButton* btnHelp = Add<TButton>(this, "btnHelp", 8, 344, 75, 25);
-  TButton* btnBack = Add<TButton>(this, "btnBack", 148, 344, 75, 25);
-  TButton* btnNext = Add<TButton>(this, "btnNext", 228, 344, 75, 25);
-  TButton* btnOK = Add<TButton>(this, "btnOK", 316, 344, 75, 25);
-  TButton* btnCancel = Add<TButton>(this, "btnCancel", 397, 344, 75, 25);
+  TButton* btnHelp = Add<TButton>(this, "btnHelp", 8, 344, 75, 25, {.Caption = "Help"});
+  TButton* btnBack =
+      Add<TButton>(this, "btnBack", 148, 344, 75, 25,
+                   {.Caption = "< Back", .OnClick = Handler(this, &Tfprofilewiz::btnBackClick)});
+  TButton* btnNext = Add<TButton>(this, "btnNext", 228, 344, 75, 25,
+                                  {.Caption = "Next >",
+                                   .Default = true,
+                                   .OnClick = Handler(this, &Tfprofilewiz::btnNextClick)});
+  TButton* btnOK =
+      Add<TButton>(this, "btnOK", 316, 344, 75, 25, {.Caption = "OK", .ModalResult = mrOk});
+  TButton* btnCancel = Add<TButton>(this, "btnCancel", 397, 344, 75, 25,
+                                    {.Caption = "Cancel", .ModalResult = mrCancel, .Cancel = true});
 
  private:
   // After a page change: the navigation buttons follow the page, and the last page builds

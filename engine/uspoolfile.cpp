@@ -99,19 +99,10 @@ Tfspoolfile::Tfspoolfile(TComponent* owner) : TForm(owner) {
   OnCloseQuery = Handler(this, &Tfspoolfile::FormCloseQuery);
   Queue = NewSystemSpoolQueue();
 
-  Label1->SetCaption("Queue:");
-  Label2->SetCaption("File:");
-  Label3->SetCaption("Size:");
-  Label4->SetCaption("Sent:");
-  dabort->SetCaption("Abort");
-  dabort->OnClick = Handler(this, &Tfspoolfile::dabortClick);
-  dpause->SetCaption("Pause");
   dpause->SetGroupIndex(1);
   dpause->SetAllowAllUp(true);
-  dpause->OnClick = Handler(this, &Tfspoolfile::dpauseClick);
-  gifani->SetFrames({TBitmap(32, 32), TBitmap(32, 32)});
-  imageError->SetVisible(false);
-  imageError->SetHint("Crop area is larger than print meadia.");
+  gifani->SetFrames(BusyMarkFrames(32));
+  imageError->SetPicture(ErrorMark(32));
 }
 
 Tfspoolfile::~Tfspoolfile() {

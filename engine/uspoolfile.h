@@ -58,19 +58,25 @@ class Tfspoolfile : public TForm {
   bool AbortRequested() const { return aborted_; }
   std::string ConsoleLine() const override;
 
-  TLabel* Label1 = Add<TLabel>(this, "Label1", 8, 8, 70, 13);
+  TLabel* Label1 = Add<TLabel>(this, "Label1", 8, 8, 70, 13, {.Caption = "Queue:"});
   TLabel* labelQueue = Add<TLabel>(this, "labelQueue", 84, 8, 260, 13);
-  TLabel* Label2 = Add<TLabel>(this, "Label2", 8, 26, 70, 13);
+  TLabel* Label2 = Add<TLabel>(this, "Label2", 8, 26, 70, 13, {.Caption = "File:"});
   TLabel* labelFile = Add<TLabel>(this, "labelFile", 84, 26, 260, 13);
-  TLabel* Label3 = Add<TLabel>(this, "Label3", 8, 44, 70, 13);
+  TLabel* Label3 = Add<TLabel>(this, "Label3", 8, 44, 70, 13, {.Caption = "Size:"});
   TLabel* labelSize = Add<TLabel>(this, "labelSize", 84, 44, 100, 13);
-  TLabel* Label4 = Add<TLabel>(this, "Label4", 188, 44, 50, 13);
+  TLabel* Label4 = Add<TLabel>(this, "Label4", 188, 44, 50, 13, {.Caption = "Sent:"});
   TLabel* labelSent = Add<TLabel>(this, "labelSent", 244, 44, 100, 13);
   TAnimatedImage* gifani = Add<TAnimatedImage>(this, "gifani", 352, 8, 32, 32);
-  TImage* imageError = Add<TImage>(this, "imageError", 352, 8, 32, 32);
+  TImage* imageError =
+      Add<TImage>(this, "imageError", 352, 8, 32, 32,
+                  {.Hint = "Crop area is larger than print meadia.", .Visible = false});
   TProgressBar* ProgressBar1 = Add<TProgressBar>(this, "ProgressBar1", 8, 64, 376, 16);
-  TSpeedButton* dabort = Add<TSpeedButton>(this, "dabort", 228, 88, 75, 25);
-  TSpeedButton* dpause = Add<TSpeedButton>(this, "dpause", 309, 88, 75, 25);
+  TSpeedButton* dabort =
+      Add<TSpeedButton>(this, "dabort", 228, 88, 75, 25,
+                        {.Caption = "Abort", .OnClick = Handler(this, &Tfspoolfile::dabortClick)});
+  TSpeedButton* dpause =
+      Add<TSpeedButton>(this, "dpause", 309, 88, 75, 25,
+                        {.Caption = "Pause", .OnClick = Handler(this, &Tfspoolfile::dpauseClick)});
 
   void FormPaint(TComponent* Sender);
   void FormCloseQuery(TComponent* Sender, bool& CanClose);

@@ -11,6 +11,7 @@
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #ifdef ZEZIVO_HAVE_QT
 #include "platform/ui/qt/qt_session.h"
@@ -219,6 +220,9 @@ void Module::SetParameter(int32_t code, int32_t value1, int32_t value2) {
     proofMediaLength_ = value2;
   } else if (code == kParameterOwnerWindow) {
     ownerWindow_ = value1;
+    // The host's window becomes the transient parent of the module's windows where the
+    // desktop allows it.
+    Application().SetHostWindow(static_cast<uint32_t>(value1));
   }
 }
 

@@ -73,39 +73,31 @@ Tprintstatusform::Tprintstatusform(TComponent* owner) : TForm(owner) {
   Clock = [] { return Application().Now(); };
   OpenQueuePage = [](const std::string& url) { return ShellOpen(url); };
 
-  Label1->SetCaption("Status:");
-  Label2->SetCaption("Job Name:");
-  Label3->SetCaption("Page:");
-  Label4->SetCaption("Elapsed:");
-  Label5->SetCaption("Total Time:");
-  Label6->SetCaption("Remaining:");
-  Label7->SetCaption("Sent:");
-  Label8->SetCaption("Total Size:");
-  Label9->SetCaption("Scan Line:");
-  Label10->SetCaption("Throughput:");
-  GroupBox1->SetCaption("Details");
   Panel1->SetBevelOuter(bvLowered);
 
-  dabort->SetCaption("Abort");
-  dabort->OnClick = Handler(this, &Tprintstatusform::dabortClick);
-  dpause->SetCaption("Pause");
   dpause->SetGroupIndex(1);
   dpause->SetAllowAllUp(true);
-  dpause->OnClick = Handler(this, &Tprintstatusform::dpauseClick);
-  SpeedButton2->SetCaption("Details..");
   SpeedButton2->SetGroupIndex(2);
   SpeedButton2->SetAllowAllUp(true);
-  SpeedButton2->OnClick = Handler(this, &Tprintstatusform::SpeedButton2Click);
-  SpeedButton3->SetCaption("Printer Queue");
-  SpeedButton3->OnClick = Handler(this, &Tprintstatusform::SpeedButton3Click);
 
   StatusBar1->AddPanel("", 500);
-  imageError->SetVisible(false);
-  imageError->SetHint("Print Error Detected!");
-  gifani->SetFrames({TBitmap(32, 32), TBitmap(32, 32)});
+  gifani->SetFrames(BusyMarkFrames(32));
   gifani->SetActive(true);
+  imageError->SetPicture(ErrorMark(32));
+  // The gauges show the job's progress as ink filling a tank.
+  Gauge1->SetGaugeKind(gkVerticalBar);
+  Gauge1->SetForeColor(ColorFromRGB(40, 40, 48));
+  Gauge2->SetGaugeKind(gkVerticalBar);
+  Gauge2->SetForeColor(ColorFromRGB(0, 150, 215));
+  for (TLabel* l : {labelGauge1, labelGauge2}) l->SetAlignment(taCenter);
   imagePreview->SetCenter(true);
   SetPreviewSize(210, 200);
+  // The details show with "Details.." only.
+  for (TControl* c : DetailControls()) c->SetVisible(false);
+}
+
+std::vector<TControl*> Tprintstatusform::DetailControls() const {
+  return {GroupBox1, Panel1};
 }
 
 Tprintstatusform::~Tprintstatusform() {
@@ -247,7 +239,10 @@ void Tprintstatusform::dpauseClick(TComponent*) {
 }
 
 void Tprintstatusform::SpeedButton2Click(TComponent*) {
-  SetHeight(SpeedButton2->Down() ? kDetailsHeight : kShortHeight);
+  const bool details = SpeedButton2->Down();
+  SetHeight(details ? kDetailsHeight : kShortHeight);
+  // The details are shown only while the window is tall enough for them.
+  for (TControl* c : DetailControls()) c->SetVisible(details);
   PlaceWindow();
 }
 

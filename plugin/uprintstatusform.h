@@ -58,40 +58,51 @@ class Tprintstatusform : public TForm {
 
   std::string ConsoleLine() const override;
 
-  TLabel* Label1 = Add<TLabel>(this, "Label1", 8, 8, 60, 13);
+  TLabel* Label1 = Add<TLabel>(this, "Label1", 8, 8, 60, 13, {.Caption = "Status:"});
   TLabel* label_stage = Add<TLabel>(this, "label_stage", 72, 8, 250, 13);
-  TSpeedButton* dabort = Add<TSpeedButton>(this, "dabort", 330, 4, 60, 22);
-  TSpeedButton* dpause = Add<TSpeedButton>(this, "dpause", 394, 4, 60, 22);
-  TSpeedButton* SpeedButton2 = Add<TSpeedButton>(this, "SpeedButton2", 458, 4, 60, 22);
+  TSpeedButton* dabort = Add<TSpeedButton>(
+      this, "dabort", 330, 4, 60, 22,
+      {.Caption = "Abort", .OnClick = Handler(this, &Tprintstatusform::dabortClick)});
+  TSpeedButton* dpause = Add<TSpeedButton>(
+      this, "dpause", 394, 4, 60, 22,
+      {.Caption = "Pause", .OnClick = Handler(this, &Tprintstatusform::dpauseClick)});
+  TSpeedButton* SpeedButton2 = Add<TSpeedButton>(
+      this, "SpeedButton2", 458, 4, 60, 22,
+      {.Caption = "Details..", .OnClick = Handler(this, &Tprintstatusform::SpeedButton2Click)});
   TAnimatedImage* gifani = Add<TAnimatedImage>(this, "gifani", 8, 30, 32, 32);
-  TImage* imageError = Add<TImage>(this, "imageError", 8, 30, 32, 32);
+  TImage* imageError = Add<TImage>(this, "imageError", 8, 30, 32, 32,
+                                   {.Hint = "Print Error Detected!", .Visible = false});
   TProgressBar* ProgressBar1 = Add<TProgressBar>(this, "ProgressBar1", 48, 36, 470, 16);
   TStatusBar* StatusBar1 = Add<TStatusBar>(this, "StatusBar1", 0, 62, 526, 19);
-  TGroupBox* GroupBox1 = Add<TGroupBox>(this, "GroupBox1", 8, 90, 290, 250);
-  TLabel* Label2 = Add<TLabel>(GroupBox1, "Label2", 8, 18, 90, 13);
+  TGroupBox* GroupBox1 = Add<TGroupBox>(this, "GroupBox1", 8, 88, 290, 434, {.Caption = "Details"});
+  TLabel* Label2 = Add<TLabel>(GroupBox1, "Label2", 8, 18, 90, 13, {.Caption = "Job Name:"});
   TLabel* label_jobname = Add<TLabel>(GroupBox1, "label_jobname", 104, 18, 180, 13);
-  TLabel* Label3 = Add<TLabel>(GroupBox1, "Label3", 8, 36, 90, 13);
+  TLabel* Label3 = Add<TLabel>(GroupBox1, "Label3", 8, 36, 90, 13, {.Caption = "Page:"});
   TLabel* label_pageno = Add<TLabel>(GroupBox1, "label_pageno", 104, 36, 180, 13);
-  TLabel* Label4 = Add<TLabel>(GroupBox1, "Label4", 8, 54, 90, 13);
+  TLabel* Label4 = Add<TLabel>(GroupBox1, "Label4", 8, 54, 90, 13, {.Caption = "Elapsed:"});
   TLabel* label_elapsed = Add<TLabel>(GroupBox1, "label_elapsed", 104, 54, 180, 13);
-  TLabel* Label5 = Add<TLabel>(GroupBox1, "Label5", 8, 72, 90, 13);
+  TLabel* Label5 = Add<TLabel>(GroupBox1, "Label5", 8, 72, 90, 13, {.Caption = "Total Time:"});
   TLabel* label_totaltime = Add<TLabel>(GroupBox1, "label_totaltime", 104, 72, 180, 13);
-  TLabel* Label6 = Add<TLabel>(GroupBox1, "Label6", 8, 90, 90, 13);
+  TLabel* Label6 = Add<TLabel>(GroupBox1, "Label6", 8, 90, 90, 13, {.Caption = "Remaining:"});
   TLabel* label_remaining = Add<TLabel>(GroupBox1, "label_remaining", 104, 90, 180, 13);
-  TLabel* Label7 = Add<TLabel>(GroupBox1, "Label7", 8, 108, 90, 13);
+  TLabel* Label7 = Add<TLabel>(GroupBox1, "Label7", 8, 108, 90, 13, {.Caption = "Sent:"});
   TLabel* label_sent = Add<TLabel>(GroupBox1, "label_sent", 104, 108, 180, 13);
-  TLabel* Label8 = Add<TLabel>(GroupBox1, "Label8", 8, 126, 90, 13);
+  TLabel* Label8 = Add<TLabel>(GroupBox1, "Label8", 8, 126, 90, 13, {.Caption = "Total Size:"});
   TLabel* label_totalsize = Add<TLabel>(GroupBox1, "label_totalsize", 104, 126, 180, 13);
-  TLabel* Label9 = Add<TLabel>(GroupBox1, "Label9", 8, 144, 90, 13);
+  TLabel* Label9 = Add<TLabel>(GroupBox1, "Label9", 8, 144, 90, 13, {.Caption = "Scan Line:"});
   TLabel* label_scanline = Add<TLabel>(GroupBox1, "label_scanline", 104, 144, 180, 13);
-  TLabel* Label10 = Add<TLabel>(GroupBox1, "Label10", 8, 162, 90, 13);
+  TLabel* Label10 = Add<TLabel>(GroupBox1, "Label10", 8, 162, 90, 13, {.Caption = "Throughput:"});
   TLabel* label_throughput = Add<TLabel>(GroupBox1, "label_throughput", 104, 162, 180, 13);
   TLabel* label_speed = Add<TLabel>(GroupBox1, "label_speed", 104, 180, 180, 13);
-  TGauge* Gauge1 = Add<TGauge>(GroupBox1, "Gauge1", 8, 204, 130, 36);
-  TGauge* Gauge2 = Add<TGauge>(GroupBox1, "Gauge2", 150, 204, 130, 36);
-  TPanel* Panel1 = Add<TPanel>(this, "Panel1", 306, 90, 214, 204);
-  TImage* imagePreview = Add<TImage>(Panel1, "imagePreview", 2, 2, 210, 200);
-  TSpeedButton* SpeedButton3 = Add<TSpeedButton>(this, "SpeedButton3", 306, 300, 214, 24);
+  TGauge* Gauge1 = Add<TGauge>(GroupBox1, "Gauge1", 40, 222, 80, 200);
+  TGauge* Gauge2 = Add<TGauge>(GroupBox1, "Gauge2", 170, 222, 80, 200);
+  TLabel* labelGauge1 = Add<TLabel>(GroupBox1, "labelGauge1", 40, 204, 80, 13, {.Caption = "Page"});
+  TLabel* labelGauge2 = Add<TLabel>(GroupBox1, "labelGauge2", 170, 204, 80, 13, {.Caption = "Job"});
+  TPanel* Panel1 = Add<TPanel>(this, "Panel1", 306, 118, 214, 404);
+  TImage* imagePreview = Add<TImage>(Panel1, "imagePreview", 2, 2, 210, 400);
+  TSpeedButton* SpeedButton3 = Add<TSpeedButton>(
+      this, "SpeedButton3", 306, 88, 214, 24,
+      {.Caption = "Printer Queue", .OnClick = Handler(this, &Tprintstatusform::SpeedButton3Click)});
 
   void dabortClick(TComponent* Sender);
   void dpauseClick(TComponent* Sender);
@@ -99,6 +110,8 @@ class Tprintstatusform : public TForm {
   void SpeedButton3Click(TComponent* Sender);
 
  private:
+  // The controls below the progress bar, shown with the details.
+  std::vector<TControl*> DetailControls() const;
   uint32_t Now() const;
   void PlaceWindow();
 

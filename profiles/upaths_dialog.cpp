@@ -12,39 +12,11 @@ Tfpaths::Tfpaths(SystemPaths& paths, TComponent* owner) : TForm(owner), paths_(p
   SetBounds(0, 0, 440, 356);
   OnActivate = Handler(this, &Tfpaths::FormActivate);
 
-  GroupBox1->SetCaption("Work files");
-  Label1->SetCaption("Documents:");
-  Label2->SetCaption("Images:");
-  Label3->SetCaption("Layer Files");
-  GroupBox2->SetCaption("System Files");
-  Label4->SetCaption("Profiles:");
-  Label5->SetCaption("Data Files:");
-  Label6->SetCaption("Cached:");
-  Label7->SetCaption("Temp Files:");
-  GroupBox3->SetCaption("Output");
-  Label8->SetCaption("Ripped Files:");
-  Label9->SetCaption("Cutfiles:");
-  Label10->SetCaption("Spool Files:");
   for (TDirectoryEdit* edit : {dirDocumentDir, dirImageDir, dirEMFdir, dirProfiledir, dirDatadir,
                                dirCacheDir, dirTempdir, dirRipdir, dirCutdir, dirspooldir}) {
     edit->DialogTitle = "Select Default Path";
     edit->SetShowHint(true);
   }
-
-  Button1->SetCaption("OK");
-  Button1->SetHint("Update Paths");
-  Button1->SetShowHint(true);
-  Button1->SetDefault(true);
-  Button1->OnClick = Handler(this, &Tfpaths::Button1Click);
-  Button2->SetCaption("Cancel");
-  Button2->SetHint("Forget It");
-  Button2->SetShowHint(true);
-  Button2->SetCancel(true);
-  Button2->OnClick = Handler(this, &Tfpaths::Button2Click);
-  Button3->SetCaption("Default");
-  Button3->SetHint("Restore Factory Settings");
-  Button3->SetShowHint(true);
-  Button3->OnClick = Handler(this, &Tfpaths::Button3Click);
 }
 
 Tfpaths::~Tfpaths() {

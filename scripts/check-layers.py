@@ -28,7 +28,7 @@ LAYERS = [
     ("platform/shell", ["platform/fs"]),
     ("platform/spooler", ["platform/fs"]),
     ("platform/graphics", ["platform/fs"]),
-    ("platform/ui", ["platform/graphics"]),
+    ("platform/ui", ["platform/graphics", "platform/shell"]),
     ("platform/ui/qt", ["platform/ui"]),
     # Subsystems. raster holds the row record that the screening routines fill and the
     # printer engines encode, so it sits below both; the engine drives the screening.

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "engine/uspoolfile.h"
 #include "host/test_picture.h"
@@ -11,6 +15,7 @@
 #ifdef ZEZIVO_HAVE_QT
 #include "platform/ui/qt/qt_session.h"
 #endif
+#include "calibration/uprofilewiz.h"
 #include "platform/ui/ui.h"
 #include "plugin/host_contract.h"
 #include "plugin/uprintstatusform.h"
@@ -75,71 +80,220 @@ std::unique_ptr<TForm> SpoolWindow() {
   return form;
 }
 
-// The system path editor on the folders of a fresh settings folder.
+// Where the picture says the product is installed.
+constexpr char kInstallDir[] = "/opt/quillmont/";
+
+// The system path editor on a fresh settings folder of a product installed in kInstallDir:
+// the editor finds its folders in a copy of such an installation made for the picture, and
+// the picture shows them where the installation has them.
 std::unique_ptr<TForm> PathsWindow() {
+  namespace fs = std::filesystem;
   struct Owned : Tfpaths {
-    Owned(std::unique_ptr<TRegistry> r, std::unique_ptr<SystemPaths> p)
-        : Tfpaths(*p), registry(std::move(r)), paths(std::move(p)) {}
+    Owned(fs::path root, std::unique_ptr<TRegistry> r, std::unique_ptr<SystemPaths> p)
+        : Tfpaths(*p), root(std::move(root)), registry(std::move(r)), paths(std::move(p)) {}
+    ~Owned() override {
+      DestroyComponents();
+      registry.reset();
+      std::error_code ec;
+      fs::remove_all(root, ec);
+    }
+    fs::path root;
     std::unique_ptr<TRegistry> registry;
     std::unique_ptr<SystemPaths> paths;
   };
-  auto registry = std::make_unique<TRegistry>();
-  auto paths = std::make_unique<SystemPaths>(*registry);
-  auto form = std::make_unique<Owned>(std::move(registry), std::move(paths));
+  const fs::path root =
+      fs::temp_directory_path() / ("zezivo-screenshot-" + std::to_string(::getpid()));
+  const fs::path host = root / "opt" / "quillmont";
+  for (const char* folder :
+       {"Documents", "Images", "Layers", "Profiles", "Data", "Cache", "Ripped", "Cutfiles"})
+    fs::create_directories(host / folder);
+  auto registry = std::make_unique<TRegistry>((root / "registry.db").string());
+  auto paths = std::make_unique<SystemPaths>(*registry, host.string() + "/");
+  auto form = std::make_unique<Owned>(root, std::move(registry), std::move(paths));
   form->FormActivate(form.get());
+  // The folders as the installation has them.
+  const std::string made = host.string() + "/";
+  for (TComponent* c : form->Components())
+    if (auto* edit = dynamic_cast<TDirectoryEdit*>(c); edit && edit->Text().rfind(made, 0) == 0)
+      edit->SetText(kInstallDir + edit->Text().substr(made.size()));
   return form;
+}
+
+// The profile request wizard on one of its pages, filled in as a customer would.
+std::unique_ptr<TForm> WizardPage(int page) {
+  auto wiz = std::make_unique<Tfprofilewiz>();
+  TProfileRequest request{};
+  request.Set(8, "COLORSPAN DISPLAYMAKER SERIES XII ");
+  request.Set(9, "Rezevu RI2-130");
+  request.Set(10, kModeNormal);
+  request.Set(11, "Pigment");
+  request.Set(12, "CMYK+Lc+Lm");
+  request.Set(13, "SEMIGLOSS");
+  wiz->LoadRequest(request);
+  const std::pair<TEdit*, const char*> typed[] = {
+      {wiz->editBusinessname, "Northfield Signs Ltd"},
+      {wiz->editcontact, "Ann Ward"},
+      {wiz->editaddress1, "12 Mill Lane"},
+      {wiz->editcity, "Leeds"},
+      {wiz->editaddress2, "UK, LS1 4AB"},
+      {wiz->editphone, "+44 113 496 0000"},
+      {wiz->editemail, "ann@northfield.example"},
+      {wiz->editinkbrand, "UltraChrome"},
+      {wiz->editmediabrand, "PhotoSatin 260"},
+  };
+  for (const auto& [edit, text] : typed) edit->SetText(text);
+  wiz->comboinkmaker->SetText("Quillmont Inks");
+  wiz->combomediamaker->SetText("Northlight Media");
+  wiz->combomediadesc->SetText("Paper - Semi-Gloss");
+  // Through the buttons, as a person goes, so each page shows what it shows then.
+  while (wiz->PageControl1->ActivePageIndex() < page && wiz->btnNext->UserClick()) {
+  }
+  return wiz;
+}
+
+// "profilewiz-3-printer-model" for the third page, "Printer Model".
+std::string WizardPageName(int page, const std::string& caption) {
+  std::string slug;
+  for (char ch : caption) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u))
+      slug += static_cast<char>(std::tolower(u));
+    else if (!slug.empty() && slug.back() != '-')
+      slug += '-';
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return "profilewiz-" + std::to_string(page + 1) + "-" + slug;
 }
 
 }  // namespace
 
 const std::vector<TScreenshotWindow>& ScreenshotWindows() {
-  static const std::vector<TScreenshotWindow> windows = {
-      {"status", "the print status window in the middle of a job", StatusWindowMidJob},
-      {"spool", "the spool-file sender", SpoolWindow},
-      {"paths", "the system path editor", PathsWindow},
-  };
+  static const std::vector<TScreenshotWindow> windows = [] {
+    std::vector<TScreenshotWindow> w = {
+        {"status", "the print status window in the middle of a job, details open",
+         StatusWindowMidJob, "window-status.png"},
+        {"status-short", "the print status window at the start of a job, details closed",
+         [] {
+           auto form = std::make_unique<Tprintstatusform>();
+           form->label_stage->SetCaption("Sending...");
+           return std::unique_ptr<TForm>(std::move(form));
+         },
+         "window-status-short.png"},
+        {"spool", "the spool-file sender", SpoolWindow, "window-spool.png"},
+        {"paths", "the system path editor", PathsWindow, "window-paths.png"},
+    };
+    Tfprofilewiz pages;
+    for (int page = 0; page < pages.PageControl1->PageCount(); ++page) {
+      const std::string caption = pages.PageControl1->Page(page)->Caption();
+      const std::string name = WizardPageName(page, caption);
+      w.push_back({name, "the profile request wizard, page \"" + caption + "\"",
+                   [page] { return WizardPage(page); }, name + ".png"});
+    }
+    return w;
+  }();
   return windows;
 }
 
+namespace {
+
+const TScreenshotWindow* FindWindow(const std::string& name) {
+  for (const TScreenshotWindow& w : ScreenshotWindows())
+    if (w.Name == name) return &w;
+  return nullptr;
+}
+
+int NoWindow(const std::string& name) {
+  std::fprintf(stderr, "screenshot: no window named %s (see zezivo screenshot --list)\n",
+               name.c_str());
+  return 2;
+}
+
+#ifdef ZEZIVO_HAVE_QT
+int WriteAll(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (const TScreenshotWindow& w : ScreenshotWindows()) {
+    const std::string path = (std::filesystem::path(dir) / w.File).string();
+    std::unique_ptr<TForm> form = w.Make();
+    RenderFormToPng(*form, path);
+    std::printf("%s\n", path.c_str());
+  }
+  return 0;
+}
+
+int Check(const std::string& only) {
+  int faults = 0;
+  for (const TScreenshotWindow& w : ScreenshotWindows()) {
+    if (!only.empty() && w.Name != only) continue;
+    std::unique_ptr<TForm> form = w.Make();
+    for (const std::string& fault : CheckFormLayout(*form)) {
+      std::printf("%s: %s\n", w.Name.c_str(), fault.c_str());
+      ++faults;
+    }
+  }
+  return faults == 0 ? 0 : 1;
+}
+#endif
+
+}  // namespace
+
 int ScreenshotCommand(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf(
+        "usage: zezivo screenshot WINDOW -o FILE.png | --all DIR | --check [WINDOW] | --list\n"
+        "  WINDOW -o FILE.png  draw the window through Qt offscreen into a PNG picture\n"
+        "  --all DIR           draw every window into DIR under its README file name\n"
+        "  --check [WINDOW]    run the layout check on the window (or every window);\n"
+        "                      exit 1 when a fault is found\n"
+        "  --list              the windows: name, picture file, description\n");
+    return 0;
+  }
   if (args.size() == 1 && args[0] == "--list") {
     for (const TScreenshotWindow& w : ScreenshotWindows())
-      std::printf("%-16s %s\n", w.Name.c_str(), w.Description.c_str());
+      std::printf("%-30s %-32s %s\n", w.Name.c_str(), w.File.c_str(), w.Description.c_str());
     return 0;
   }
-  std::string window, output;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
-      output = args[++i];
-    else if (window.empty() && !args[i].empty() && args[i][0] != '-')
-      window = args[i];
-    else {
-      std::fprintf(stderr, "screenshot: unexpected argument %s\n", args[i].c_str());
-      return 2;
-    }
-  }
-  if (window.empty() || output.empty()) {
-    std::fprintf(stderr, "usage: zezivo screenshot WINDOW -o FILE.png | --list\n");
+  const bool all = !args.empty() && args[0] == "--all";
+  const bool check = !args.empty() && args[0] == "--check";
+  if ((all && args.size() != 2) || (check && args.size() > 2)) {
+    std::fprintf(stderr, "usage: zezivo screenshot --all DIR | --check [WINDOW]\n");
     return 2;
   }
-  for (const TScreenshotWindow& w : ScreenshotWindows()) {
-    if (w.Name != window) continue;
-    try {
-#ifdef ZEZIVO_HAVE_QT
-      std::unique_ptr<TForm> form = w.Make();
-      RenderFormToPng(*form, output);
-#else
-      throw ZError("pictures of windows need the Qt renderer, which this build does not have");
-#endif
-    } catch (const ZError& e) {
-      std::fprintf(stderr, "screenshot: %s\n", e.what());
-      return 1;
+  if (check && args.size() == 2 && !FindWindow(args[1])) return NoWindow(args[1]);
+  std::string window, output;
+  if (!all && !check)
+    for (size_t i = 0; i < args.size(); ++i) {
+      if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
+        output = args[++i];
+      else if (window.empty() && !args[i].empty() && args[i][0] != '-')
+        window = args[i];
+      else {
+        std::fprintf(stderr, "screenshot: unexpected argument %s\n", args[i].c_str());
+        return 2;
+      }
     }
-    return 0;
+  if (!all && !check && (window.empty() || output.empty())) {
+    std::fprintf(stderr,
+                 "usage: zezivo screenshot WINDOW -o FILE.png | --all DIR | --check [WINDOW] | "
+                 "--list\n");
+    return 2;
   }
-  std::fprintf(stderr, "screenshot: no window named %s (see zezivo screenshot --list)\n",
-               window.c_str());
-  return 2;
+  const TScreenshotWindow* w = all || check ? nullptr : FindWindow(window);
+  if (!all && !check && !w) return NoWindow(window);
+  try {
+#ifdef ZEZIVO_HAVE_QT
+    if (all) return WriteAll(args[1]);
+    if (check) return Check(args.size() == 2 ? args[1] : std::string());
+    std::unique_ptr<TForm> form = w->Make();
+    RenderFormToPng(*form, output);
+#else
+    throw ZError("pictures of windows need the Qt renderer, which this build does not have");
+#endif
+  } catch (const ZError& e) {
+    std::fprintf(stderr, "screenshot: %s\n", e.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace zezivo::host

@@ -79,6 +79,12 @@ void TApplication::EnableHostWindows() {
   if (--hostDisabled_ == 0) Renderer().SetHostWindowsEnabled(true);
 }
 
+void TApplication::SetHostWindow(uint32_t handle) {
+  if (handle == hostWindow_) return;
+  hostWindow_ = handle;
+  if (renderer_) renderer_->HostWindowChanged();
+}
+
 void TApplication::TimerStarted(TTimer& timer) {
   if (std::find(timers_.begin(), timers_.end(), &timer) == timers_.end()) timers_.push_back(&timer);
 }

@@ -74,6 +74,8 @@ class TRenderer {
   // The screen and the area a maximised window covers (the screen less task bars).
   virtual TRect ScreenRect() = 0;
   virtual TRect WorkArea() = 0;
+  // The host named another window of its own as the owner of the module's windows.
+  virtual void HostWindowChanged() {}
 };
 
 class TApplication {
@@ -113,6 +115,11 @@ class TApplication {
   void DisableHostWindows();
   void EnableHostWindows();
   bool HostWindowsEnabled() const { return hostDisabled_ == 0; }
+  // The host's own window that owns the module's windows (the window handle the host hands
+  // over with its data; 0: none). Where the platform allows it, the windows of forms that
+  // have no owner form lie above that window and go with it (an X11 window id on Linux).
+  uint32_t HostWindow() const { return hostWindow_; }
+  void SetHostWindow(uint32_t handle);
 
   // The forms that exist, in order of creation.
   const std::vector<TForm*>& Forms() const { return forms_; }
@@ -133,6 +140,7 @@ class TApplication {
   std::vector<TForm*> forms_;
   TCursor cursor_ = crDefault;
   int hostDisabled_ = 0;
+  uint32_t hostWindow_ = 0;
 };
 
 // The application object of the process.

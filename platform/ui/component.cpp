@@ -71,11 +71,87 @@ TControl::~TControl() {
 void TControl::AddChild(TControl* child) {
   controls_.push_back(child);
   ChildAdded(child);
+  if (child->align_ != alNone) AlignControls();
 }
 
 void TControl::RemoveChild(TControl* child) {
   std::erase(controls_, child);
   ChildRemoved(child);
+  // The child may be half destroyed: its own fields are not read.
+  for (TControl* c : controls_)
+    if (c->align_ != alNone) {
+      AlignControls();
+      break;
+    }
+}
+
+void TControl::SetAlign(TAlign a) {
+  if (a == align_) return;
+  align_ = a;
+  RealignParent();
+}
+
+void TControl::RealignParent() {
+  if (parent_ && !parent_->aligning_) parent_->AlignControls();
+}
+
+void TControl::AlignControls() {
+  if (aligning_) return;
+  aligning_ = true;
+  TRect r = AlignRect();
+  auto place = [](TControl* c, int l, int t, int w, int h) { c->SetBounds(l, t, w, h); };
+  for (TAlign side : {alTop, alBottom, alLeft, alRight, alClient})
+    for (TControl* c : std::vector<TControl*>(controls_)) {
+      if (c->align_ != side || !c->visible_) continue;
+      const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+      switch (side) {
+        case alTop:
+          place(c, r.Left, r.Top, w, c->height_);
+          r.Top = std::min(r.Top + c->height_, r.Bottom);
+          break;
+        case alBottom:
+          place(c, r.Left, r.Bottom - c->height_, w, c->height_);
+          r.Bottom = std::max(r.Bottom - c->height_, r.Top);
+          break;
+        case alLeft:
+          place(c, r.Left, r.Top, c->width_, h);
+          r.Left = std::min(r.Left + c->width_, r.Right);
+          break;
+        case alRight:
+          place(c, r.Right - c->width_, r.Top, c->width_, h);
+          r.Right = std::max(r.Right - c->width_, r.Left);
+          break;
+        default:
+          place(c, r.Left, r.Top, w, h);
+          break;
+      }
+    }
+  aligning_ = false;
+}
+
+void TControl::AnchorChildren(int dw, int dh) {
+  for (TControl* c : std::vector<TControl*>(controls_)) {
+    if (c->align_ != alNone) continue;
+    const TAnchors a = c->anchors_;
+    int l = c->left_, t = c->top_, w = c->width_, h = c->height_;
+    if (a & akRight) {
+      if (a & akLeft)
+        w += dw;
+      else
+        l += dw;
+    } else if (!(a & akLeft)) {
+      l += dw / 2;  // anchored to neither side: keeps its place in the middle
+    }
+    if (a & akBottom) {
+      if (a & akTop)
+        h += dh;
+      else
+        t += dh;
+    } else if (!(a & akTop)) {
+      t += dh / 2;
+    }
+    c->SetBounds(l, t, w, h);
+  }
 }
 
 void TControl::SetParent(TControl* parent) {
@@ -98,11 +174,40 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  const bool moved = left != left_ || top != top_;
+  const bool resized = width != width_ || height != height_;
+  const int dw = width - width_, dh = height - height_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
   Changed(TChange::Geometry);
+  if (resized) {
+    AnchorChildren(dw, dh);
+    AlignControls();
+  }
+  if (align_ != alNone) RealignParent();
+  BoundsChanged(moved, resized);
+}
+
+void TControl::BoundsChanged(bool, bool resized) {
+  if (resized && OnResize) OnResize(this);
+}
+
+void TControl::BringToFront() {
+  if (parent_) {
+    std::erase(parent_->controls_, this);
+    parent_->controls_.push_back(this);
+  }
+  Changed(TChange::ZOrder);
+}
+
+void TControl::SendToBack() {
+  if (parent_) {
+    std::erase(parent_->controls_, this);
+    parent_->controls_.insert(parent_->controls_.begin(), this);
+  }
+  Changed(TChange::ZOrder);
 }
 
 TPoint TControl::FormPosition() const {
@@ -119,8 +224,9 @@ TPoint TControl::ClientToScreen(TPoint p) const {
   p.X += origin.X;
   p.Y += origin.Y;
   if (const TForm* form = ParentForm()) {
-    p.X += form->Left();
-    p.Y += form->Top();
+    const TPoint client = form->ClientOrigin();
+    p.X += client.X;
+    p.Y += client.Y;
   }
   return p;
 }
@@ -129,6 +235,7 @@ void TControl::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
   Changed(TChange::Visible);
+  if (align_ != alNone) RealignParent();
 }
 
 void TControl::SetEnabled(bool v) {

@@ -15,10 +15,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/core/errors.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/types.h"
 #include "platform/ui/ui_types.h"
@@ -87,6 +89,18 @@ T* NewComponent(TComponent* owner, std::string name) {
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// Where a control goes when its parent changes size. An aligned control fills a side of the
+// parent's client area (alTop, alBottom: the whole width at its height; alLeft, alRight: the
+// whole height at its width) in the order of the parent's controls, top and bottom first;
+// alClient takes what is left. A control that is not aligned keeps its distance to the
+// edges it is anchored to: anchored left and right it stretches, right only it moves.
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+using TAnchors = uint8_t;
+inline constexpr TAnchors akLeft = 1;
+inline constexpr TAnchors akTop = 2;
+inline constexpr TAnchors akRight = 4;
+inline constexpr TAnchors akBottom = 8;
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner = nullptr);
@@ -112,10 +126,18 @@ class TControl : public TComponent {
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   int ClientWidth() const { return width_; }
   int ClientHeight() const { return height_; }
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign a);
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors a) { anchors_ = a; }
+  // Lays the aligned children out again (the toolkit does it when the control's size or an
+  // aligned child changes).
+  void AlignControls();
   // The position of the control's top-left corner in its form's client area.
   TPoint FormPosition() const;
-  // A point of the control in screen coordinates (the form's Left and Top are on the
-  // screen; its frame is not counted): where a pop-up menu drops down beside a button.
+  // A point of the control in screen coordinates (from the form's ClientOrigin, which counts
+  // its window's frame and menu bar where a renderer knows them): where a pop-up menu drops
+  // down beside a button.
   TPoint ClientToScreen(TPoint p) const;
 
   // --- state
@@ -152,6 +174,11 @@ class TControl : public TComponent {
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
 
+  // Puts the control above its siblings (a form: its window above the other windows and
+  // active); SendToBack below them. The order of Controls() is the order from back to front.
+  void BringToFront();
+  void SendToBack();
+
   // Asks the renderer to show the control again (a paint box paints at the next message
   // processing); Repaint shows it at once.
   virtual void Invalidate() { Changed(TChange::Paint); }
@@ -163,6 +190,8 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
+  // The control's size changed, by code or by a person (after the new size is stored).
+  TNotifyEvent OnResize;
 
   // What the original platform's Click does: the control's own click behaviour (a check
   // box toggles, a button sets its form's modal result …), then OnClick. Runs whatever the
@@ -176,9 +205,11 @@ class TControl : public TComponent {
   // Mouse events as a renderer or a test delivers them, in control coordinates. They fire
   // the On… events of an enabled control; a left press and release in the control also
   // clicks it (UserMouseClick).
-  void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
-  void MouseMove(TShiftState shift, int x, int y);
-  void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  // A control that does more with the mouse (an inner window dragged by its title)
+  // overrides them and calls these first.
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   bool UserMouseClick(TMouseButton button, TShiftState shift, int x, int y);
 
  protected:
@@ -187,6 +218,10 @@ class TControl : public TComponent {
   virtual void ChildRemoved(TControl*) {}
   // Whether a visible child is shown (a page control shows only its active page).
   virtual bool ChildShown(const TControl&) const { return true; }
+  // The bounds changed (after storing them): the control moved, changed size, or both.
+  virtual void BoundsChanged(bool moved, bool resized);
+  // The part of the control its aligned children share (the whole control by default).
+  virtual TRect AlignRect() const { return Rect(0, 0, width_, height_); }
   // The text changed (after storing it); TEdit fires OnChange here.
   virtual void TextChanged() {}
   // A control whose click is not a plain OnClick (check boxes, buttons) overrides this;
@@ -196,6 +231,11 @@ class TControl : public TComponent {
  private:
   void AddChild(TControl* child);
   void RemoveChild(TControl* child);
+  // The parent's aligned children go where they belong after a change of this control.
+  void RealignParent();
+  // Moves and stretches the children that are not aligned by their anchors after this
+  // control changed size by dw × dh.
+  void AnchorChildren(int dw, int dh);
 
   TControl* parent_ = nullptr;
   std::vector<TControl*> controls_;
@@ -208,16 +248,94 @@ class TControl : public TComponent {
   TFont font_;
   TColor color_ = clBtnFace;
   TCursor cursor_ = crDefault;
+  TAlign align_ = alNone;
+  TAnchors anchors_ = akLeft | akTop;
+  bool aligning_ = false;
 };
 
-// Creates a control of type T owned by owner, on parent, with its name and geometry.
+// The properties and handlers a window gives a control where it declares it, so that each
+// control is one line of the window's class:
+//
+//   TButton* Button1 = Add<TButton>(this, "Button1", 196, 324, 75, 25,
+//       {.Caption = "OK", .Hint = "Update Paths", .ShowHint = true, .Default = true,
+//        .OnClick = Handler(this, &Tfpaths::Button1Click)});
+//
+// The fields are named in this order (a C++ rule for such initialisers); what is left out
+// keeps the control's own default (every field has an initialiser, so leaving one out is
+// no warning). Giving a control a property or handler it does not have
+// (OnChange of a label) is a programming error.
+struct TInit {
+  std::string Caption{};
+  std::string Hint{};
+  bool ShowHint = false;
+  int Tag = 0;
+  TModalResult ModalResult = mrNone;  // buttons
+  bool Default = false;               // buttons: Enter clicks it
+  bool Cancel = false;                // buttons: Esc clicks it
+  std::optional<bool> Visible{};
+  std::optional<bool> Enabled{};
+  TAlign Align = alNone;
+  TAnchors Anchors = akLeft | akTop;
+  TNotifyEvent OnClick{};
+  TNotifyEvent OnDblClick{};
+  TNotifyEvent OnChange{};  // controls with a value or text
+  TNotifyEvent OnPaint{};   // paint boxes
+  TMouseEvent OnMouseDown{};
+  TMouseMoveEvent OnMouseMove{};
+  TMouseEvent OnMouseUp{};
+  TNotifyEvent OnResize{};
+};
+
+// Gives the control what init names (see TInit).
+template <class T>
+void ApplyInit(T& c, const TInit& init) {
+  if (!init.Caption.empty()) c.SetCaption(init.Caption);
+  if (!init.Hint.empty()) c.SetHint(init.Hint);
+  if (init.ShowHint) c.SetShowHint(true);
+  if (init.Tag != 0) c.SetTag(init.Tag);
+  if constexpr (requires {
+                  c.SetModalResult(mrOk);
+                  c.SetDefault(true);
+                  c.SetCancel(true);
+                }) {
+    if (init.ModalResult != mrNone) c.SetModalResult(init.ModalResult);
+    if (init.Default) c.SetDefault(true);
+    if (init.Cancel) c.SetCancel(true);
+  } else {
+    ZZ_ASSERT(init.ModalResult == mrNone && !init.Default && !init.Cancel);
+  }
+  if (init.Visible) c.SetVisible(*init.Visible);
+  if (init.Enabled) c.SetEnabled(*init.Enabled);
+  if (init.Anchors != (akLeft | akTop)) c.SetAnchors(init.Anchors);
+  if (init.Align != alNone) c.SetAlign(init.Align);
+  if (init.OnClick) c.OnClick = init.OnClick;
+  if (init.OnDblClick) c.OnDblClick = init.OnDblClick;
+  if constexpr (requires { c.OnChange = init.OnChange; }) {
+    if (init.OnChange) c.OnChange = init.OnChange;
+  } else {
+    ZZ_ASSERT(!init.OnChange);
+  }
+  if constexpr (requires { c.OnPaint = init.OnPaint; }) {
+    if (init.OnPaint) c.OnPaint = init.OnPaint;
+  } else {
+    ZZ_ASSERT(!init.OnPaint);
+  }
+  if (init.OnMouseDown) c.OnMouseDown = init.OnMouseDown;
+  if (init.OnMouseMove) c.OnMouseMove = init.OnMouseMove;
+  if (init.OnMouseUp) c.OnMouseUp = init.OnMouseUp;
+  if (init.OnResize) c.OnResize = init.OnResize;
+}
+
+// Creates a control of type T owned by owner, on parent, with its name, geometry and the
+// properties of init.
 template <class T>
 T* NewControl(TComponent* owner, TControl* parent, std::string name, int left, int top, int width,
-              int height) {
+              int height, const TInit& init = {}) {
   T* c = new T(owner);
   c->SetName(std::move(name));
   c->SetBounds(left, top, width, height);
   c->SetParent(parent);
+  ApplyInit(*c, init);
   return c;
 }
 

@@ -288,8 +288,21 @@ void TSpinEdit::SetRange(int min, int max) {
   SetValue(value_);
 }
 
+void TSpinEdit::SetReadOnly(bool v) {
+  SetProperty(readOnly_, v, TChange::Style);
+}
+
+bool TSpinEdit::UserStep(bool up) {
+  if (!Reachable(*this) || readOnly_) return false;
+  if (up)
+    StepUp();
+  else
+    StepDown();
+  return true;
+}
+
 bool TSpinEdit::UserSetText(const std::string& text) {
-  if (!Reachable(*this)) return false;
+  if (!Reachable(*this) || readOnly_) return false;
   std::optional<long long> v = ParseWhole(text);
   if (!v || *v < INT32_MIN || *v > INT32_MAX) return false;
   SetValue(static_cast<int>(*v));
@@ -350,6 +363,80 @@ bool TNumberEdit::UserSetText(const std::string& text) {
 
 void TNumberEdit::SetText(std::string text) {
   if (std::optional<double> v = ParseReal(text)) SetValue(*v);
+}
+
+TLengthEdit::TLengthEdit(TComponent* owner) : TControl(owner) {
+  SetColor(clWindow);
+  TControl::SetText(DisplayText());
+}
+
+namespace {
+constexpr double kMmPerInch = 25.4;
+}
+
+double TLengthEdit::Clamp(double mm) const {
+  if (max_ != min_) mm = std::min(std::max(mm, min_), max_);
+  return mm;
+}
+
+void TLengthEdit::SetMillimetres(double mm) {
+  mm = Clamp(mm);
+  if (mm == mm_) return;
+  mm_ = mm;
+  TControl::SetText(DisplayText());
+  Changed(TChange::State);
+  if (OnChange) OnChange(this);
+}
+
+void TLengthEdit::SetUnits(TLengthUnit u) {
+  if (u == units_) return;
+  units_ = u;
+  TControl::SetText(DisplayText());
+  Changed(TChange::Style);
+}
+
+double TLengthEdit::ShownValue() const {
+  return units_ == luInches ? mm_ / kMmPerInch : mm_;
+}
+
+std::string TLengthEdit::DisplayText() const {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals_, ShownValue());
+  return buf;
+}
+
+const char* TLengthEdit::UnitSuffix() const {
+  return units_ == luInches ? " in" : " mm";
+}
+
+void TLengthEdit::SetDecimals(int d) {
+  decimals_ = ClampInt(d, 0, 15);
+  TControl::SetText(DisplayText());
+  Changed(TChange::Style);
+}
+
+void TLengthEdit::SetRange(double minMm, double maxMm) {
+  ZZ_ASSERT(minMm <= maxMm);
+  min_ = minMm;
+  max_ = maxMm;
+  Changed(TChange::Style);
+  SetMillimetres(mm_);
+}
+
+bool TLengthEdit::UserSetText(const std::string& text) {
+  if (!Reachable(*this)) return false;
+  std::optional<double> v = ParseReal(text);
+  if (!v) return false;
+  // What the person sees again is what they typed: an unchanged shown text keeps the
+  // stored length exactly (no round trip through the unit).
+  if (text == DisplayText()) return true;
+  SetMillimetres(units_ == luInches ? *v * kMmPerInch : *v);
+  return true;
+}
+
+void TLengthEdit::SetText(std::string text) {
+  if (std::optional<double> v = ParseReal(text))
+    SetMillimetres(units_ == luInches ? *v * kMmPerInch : *v);
 }
 
 TMemo::TMemo(TComponent* owner) : TControl(owner) {
@@ -435,29 +522,96 @@ void TMemo::CopyToClipboard() {
 
 // ---------------------------------------------------------------- lists
 
-TComboBox::TComboBox(TComponent* owner) : TControl(owner) {
+void TItemsControl::SetItems(std::vector<std::string> items) {
+  items_ = std::move(items);
+  itemImages_.assign(items_.size(), -1);
+  itemIndex_ = -1;
+  Changed(TChange::Items);
+}
+
+int TItemsControl::AddItem(std::string item, int imageIndex) {
+  items_.push_back(std::move(item));
+  itemImages_.resize(items_.size(), -1);
+  itemImages_.back() = std::max(imageIndex, -1);
+  Changed(TChange::Items);
+  return Count() - 1;
+}
+
+int TItemsControl::IndexOf(const std::string& item) const {
+  auto it = std::find(items_.begin(), items_.end(), item);
+  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+void TItemsControl::SetImages(TImageList* images) {
+  images_ = images;
+  Changed(TChange::Items);
+}
+
+int TItemsControl::ItemImageIndex(int i) const {
+  if (i < 0 || i >= static_cast<int>(itemImages_.size())) return -1;
+  return itemImages_[static_cast<size_t>(i)];
+}
+
+void TItemsControl::SetItemImageIndex(int i, int imageIndex) {
+  ZZ_ASSERT(i >= 0 && i < Count());
+  itemImages_.resize(items_.size(), -1);
+  SetProperty(itemImages_[static_cast<size_t>(i)], std::max(imageIndex, -1), TChange::Items);
+}
+
+void TItemsControl::SetOwnerDraw(bool v) {
+  SetProperty(ownerDraw_, v, TChange::Items);
+}
+
+void TItemsControl::SetItemHeight(int h) {
+  SetProperty(itemHeight_, std::max(h, 0), TChange::Items);
+}
+
+int TItemsControl::ShownItemHeight() const {
+  if (itemHeight_ > 0) return itemHeight_;
+  int h = 16;
+  if (images_)
+    for (int i = 0; i < images_->Count(); ++i) h = std::max(h, images_->Image(i)->Height() + 2);
+  return h;
+}
+
+TBitmap TItemsControl::ItemPicture(int index, int width, TOwnerDrawState state) const {
+  const int w = std::max(width, 1);
+  const int h = ShownItemHeight();
+  TBitmap picture(w, h, pf24bit);
+  TCanvas& canvas = picture.Canvas();
+  canvas.Font = Font();
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = state & odSelected ? clHighlight : Color();
+  canvas.FillRect(Rect(0, 0, w, h));
+  if (index < 0 || index >= Count()) return picture;
+  if (ownerDraw_) {
+    if (OnDrawItem)
+      OnDrawItem(const_cast<TItemsControl*>(this), index, canvas, Rect(0, 0, w, h), state);
+    return picture;
+  }
+  int x = 2;
+  if (const TBitmap* image = images_ ? images_->Image(ItemImageIndex(index)) : nullptr) {
+    canvas.Draw(x, (h - image->Height()) / 2, *image);
+    x += image->Width() + 4;
+  }
+  canvas.Font.Color = state & odSelected ? clHighlightText : Font().Color;
+  canvas.Brush.Style = bsClear;
+  const std::string& text = items_[static_cast<size_t>(index)];
+  canvas.TextOut(x, (h - canvas.TextHeight(text)) / 2, text);
+  return picture;
+}
+
+TComboBox::TComboBox(TComponent* owner) : TItemsControl(owner) {
   SetColor(clWindow);
 }
 
 void TComboBox::SetItems(std::vector<std::string> items) {
-  items_ = std::move(items);
-  itemIndex_ = -1;
-  Changed(TChange::Items);
+  TItemsControl::SetItems(std::move(items));
   if (style_ == csDropDownList) TControl::SetText({});
 }
 
-int TComboBox::AddItem(std::string item) {
-  items_.push_back(std::move(item));
-  Changed(TChange::Items);
-  return static_cast<int>(items_.size()) - 1;
-}
-
-void TComboBox::ClearItems() {
-  SetItems({});
-}
-
 void TComboBox::SetItemIndex(int index) {
-  if (index < 0 || index >= static_cast<int>(items_.size())) index = -1;
+  if (index < 0 || index >= Count()) index = -1;
   if (index == itemIndex_) return;
   itemIndex_ = index;
   TControl::SetText(index < 0 ? std::string() : items_[static_cast<size_t>(index)]);
@@ -466,11 +620,6 @@ void TComboBox::SetItemIndex(int index) {
 
 void TComboBox::SetStyle(TComboBoxStyle s) {
   SetProperty(style_, s, TChange::Style);
-}
-
-int TComboBox::IndexOf(const std::string& item) const {
-  auto it = std::find(items_.begin(), items_.end(), item);
-  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
 void TComboBox::SetText(std::string text) {
@@ -484,7 +633,7 @@ void TComboBox::SetText(std::string text) {
 }
 
 bool TComboBox::UserSelect(int index) {
-  if (!Reachable(*this) || index < 0 || index >= static_cast<int>(items_.size())) return false;
+  if (!Reachable(*this) || index < 0 || index >= Count()) return false;
   SetItemIndex(index);
   if (OnClick) OnClick(this);
   if (OnChange) OnChange(this);
@@ -503,38 +652,42 @@ bool TComboBox::UserSetText(std::string text) {
   return true;
 }
 
-TListBox::TListBox(TComponent* owner) : TControl(owner) {
+TListBox::TListBox(TComponent* owner) : TItemsControl(owner) {
   SetColor(clWindow);
 }
 
-void TListBox::SetItems(std::vector<std::string> items) {
-  items_ = std::move(items);
-  itemIndex_ = -1;
-  Changed(TChange::Items);
-}
-
-int TListBox::AddItem(std::string item) {
-  items_.push_back(std::move(item));
-  Changed(TChange::Items);
-  return static_cast<int>(items_.size()) - 1;
-}
-
-void TListBox::ClearItems() {
-  SetItems({});
-}
-
 void TListBox::SetItemIndex(int index) {
-  if (index < 0 || index >= static_cast<int>(items_.size())) index = -1;
+  if (index < 0 || index >= Count()) index = -1;
   SetProperty(itemIndex_, index, TChange::State);
 }
 
-int TListBox::IndexOf(const std::string& item) const {
-  auto it = std::find(items_.begin(), items_.end(), item);
-  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+void TListBox::SetColumns(int n) {
+  SetProperty(columns_, std::max(n, 0), TChange::Items);
+}
+
+TRect TListBox::ItemRect(int index) const {
+  const int h = ShownItemHeight();
+  if (columns_ <= 0) return Rect(0, index * h, Width(), (index + 1) * h);
+  const int w = Width() / columns_;
+  const int col = index % columns_;
+  const int row = index / columns_;
+  return Rect(col * w, row * h, (col + 1) * w, (row + 1) * h);
+}
+
+int TListBox::ItemAtPos(int x, int y) const {
+  if (x < 0 || y < 0 || x >= Width()) return -1;
+  const int h = ShownItemHeight();
+  int index = y / h;
+  if (columns_ > 0) {
+    const int w = std::max(Width() / columns_, 1);
+    if (x / w >= columns_) return -1;
+    index = index * columns_ + x / w;
+  }
+  return index < Count() ? index : -1;
 }
 
 bool TListBox::UserSelect(int index) {
-  if (!Reachable(*this) || index < 0 || index >= static_cast<int>(items_.size())) return false;
+  if (!Reachable(*this) || index < 0 || index >= Count()) return false;
   SetItemIndex(index);
   if (OnClick) OnClick(this);
   return true;
@@ -573,6 +726,47 @@ bool TScrollBar::UserScroll(int position, bool release) {
     int q = position_;
     OnScroll(this, scEndScroll, q);
   }
+  return true;
+}
+
+TTrackBar::TTrackBar(TComponent* owner) : TControl(owner) {}
+
+void TTrackBar::SetRange(int min, int max) {
+  ZZ_ASSERT(min <= max);
+  min_ = min;
+  max_ = max;
+  Changed(TChange::Style);
+  SetPosition(position_);
+}
+
+void TTrackBar::SetPosition(int p) {
+  p = ClampInt(p, min_, max_);
+  if (p == position_) return;
+  position_ = p;
+  Changed(TChange::State);
+  if (OnChange) OnChange(this);
+}
+
+void TTrackBar::SetOrientation(TTrackBarOrientation o) {
+  SetProperty(orientation_, o, TChange::Style);
+}
+
+void TTrackBar::SetFrequency(int f) {
+  SetProperty(frequency_, std::max(f, 1), TChange::Style);
+}
+
+bool TTrackBar::UserSlide(int position, bool release) {
+  if (!Reachable(*this)) return false;
+  dragging_ = !release;
+  SetPosition(position);
+  if (release && OnRelease) OnRelease(this);
+  return true;
+}
+
+bool TTrackBar::UserRelease() {
+  if (!Reachable(*this)) return false;
+  dragging_ = false;
+  if (OnRelease) OnRelease(this);
   return true;
 }
 
@@ -617,6 +811,76 @@ void TGauge::SetGaugeKind(TGaugeKind k) {
 
 void TGauge::SetForeColor(TColor c) {
   SetProperty(foreColor_, c, TChange::Color);
+}
+
+namespace {
+
+// Of two colours, a part t (0..1) of the second.
+TColor MixColors(TColor a, TColor b, double t) {
+  a = ColorToRGB(a);
+  b = ColorToRGB(b);
+  auto ch = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(x + (y - x) * t + 0.5); };
+  return ColorFromRGB(ch(RedOf(a), RedOf(b)), ch(GreenOf(a), GreenOf(b)), ch(BlueOf(a), BlueOf(b)));
+}
+
+}  // namespace
+
+TBitmap TGauge::Render() const {
+  const int w = std::max(Width(), 4);
+  const int h = std::max(Height(), 4);
+  TBitmap picture(w, h, pf24bit);
+  TCanvas& c = picture.Canvas();
+  c.Brush.Style = bsSolid;
+  c.Brush.Color = clWindow;
+  c.FillRect(Rect(0, 0, w, h));
+  // The sunken edge of the field.
+  c.Brush.Color = clBtnShadow;
+  c.FillRect(Rect(0, 0, w, 1));
+  c.FillRect(Rect(0, 0, 1, h));
+  c.Brush.Color = clBtnHighlight;
+  c.FillRect(Rect(0, h - 1, w, h));
+  c.FillRect(Rect(w - 1, 0, w, h));
+  const int percent = PercentDone();
+  if (kind_ != gkText) {
+    const bool vertical = kind_ == gkVerticalBar;
+    const int inner = vertical ? h - 2 : w - 2;
+    const int filled = inner * percent / 100;
+    const int across = vertical ? w - 2 : h - 2;
+    // Across the bar the ink is lit from above left: lighter a third of the way, darker at
+    // the far edge, as ink seen through a window of a tank.
+    for (int i = 0; i < across; ++i) {
+      const double t = static_cast<double>(i) / std::max(across - 1, 1);
+      const double light = t < 0.33 ? 0.35 * (1 - std::abs(t - 0.2) / 0.2) : 0.0;
+      const double dark = t > 0.6 ? 0.25 * (t - 0.6) / 0.4 : 0.0;
+      TColor ink = MixColors(foreColor_, clWhite, std::max(light, 0.0));
+      ink = MixColors(ink, clBlack, dark);
+      c.Brush.Color = ink;
+      if (vertical)
+        c.FillRect(Rect(1 + i, h - 1 - filled, 2 + i, h - 1));
+      else
+        c.FillRect(Rect(1, 1 + i, 1 + filled, 2 + i));
+    }
+    // The surface of the ink, a lighter line.
+    if (filled > 1) {
+      c.Brush.Color = MixColors(foreColor_, clWhite, 0.45);
+      if (vertical)
+        c.FillRect(Rect(1, h - 1 - filled, w - 1, h - filled));
+      else
+        c.FillRect(Rect(filled, 1, filled + 1, h - 1));
+    }
+  }
+  const std::string text = std::to_string(percent) + "%";
+  c.Font = Font();
+  c.Brush.Style = bsClear;
+  const int tw = c.TextWidth(text), th = c.TextHeight(text);
+  const int tx = (w - tw) / 2, ty = (h - th) / 2;
+  // The text stands out from what lies under its middle.
+  const TColor under =
+      ColorToRGB(picture.Pixel(std::clamp(w / 2, 0, w - 1), std::clamp(h / 2, 0, h - 1)));
+  const int lum = (RedOf(under) * 3 + GreenOf(under) * 6 + BlueOf(under)) / 10;
+  c.Font.Color = lum < 128 ? clWhite : clBlack;
+  c.TextOut(tx, ty, text);
+  return picture;
 }
 
 // ---------------------------------------------------------------- status bar
@@ -757,6 +1021,48 @@ void TAnimatedImage::Advance() {
 
 TPaintBox::TPaintBox(TComponent* owner) : TControl(owner) {}
 
+TPaintBox::~TPaintBox() {
+  if (TForm* form = ParentForm(); form && form->steppedRender_ == this)
+    form->steppedRender_ = nullptr;
+}
+
+void TPaintBox::BoundsChanged(bool moved, bool resized) {
+  // A new size needs a new picture; a move shows the same one elsewhere.
+  if (resized && !rendering_) needsPaint_ = true;
+  TControl::BoundsChanged(moved, resized);
+}
+
+bool TPaintBox::RenderStepped(const TRenderStep& step) {
+  // A render started while this one runs (from a handler its messages ran) replaces it.
+  const uint32_t generation = ++renderGeneration_;
+  TForm* form = ParentForm();
+  rendering_ = true;
+  cancelRender_ = false;
+  needsPaint_ = false;
+  if (form) form->steppedRender_ = this;
+  auto end = [&] {
+    if (generation != renderGeneration_) return;
+    rendering_ = false;
+    if (form && form->steppedRender_ == this) form->steppedRender_ = nullptr;
+  };
+  bool more = true;
+  try {
+    while (more && !cancelRender_ && generation == renderGeneration_) {
+      FitSurface();
+      more = step(surface_.Canvas());
+      SurfaceChanged();
+      if (!more) break;
+      ProcessMessages();
+      if (!Showing()) break;
+    }
+  } catch (...) {
+    end();
+    throw;
+  }
+  end();
+  return !more;
+}
+
 void TPaintBox::FitSurface() {
   const int w = std::max(Width(), 1);
   const int h = std::max(Height(), 1);
@@ -769,6 +1075,7 @@ TCanvas& TPaintBox::Canvas() {
 }
 
 void TPaintBox::Paint() {
+  if (rendering_) return;  // the render in progress owns the surface
   FitSurface();
   needsPaint_ = false;
   if (OnPaint) OnPaint(this);

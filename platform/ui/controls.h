@@ -1,7 +1,9 @@
 // The standard controls of the windows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,10 @@ class TGroupBox : public TControl {
  public:
   explicit TGroupBox(TComponent* owner = nullptr);
   TKind Kind() const override { return TKind::GroupBox; }
+
+ protected:
+  // Inside the frame, below the title.
+  TRect AlignRect() const override { return Rect(2, 16, Width() - 2, Height() - 2); }
 };
 
 class TBevel : public TControl {
@@ -222,14 +228,21 @@ class TSpinEdit : public TControl {
   // The arrows: Value ± Increment.
   void StepUp() { SetValue(value_ + increment_); }
   void StepDown() { SetValue(value_ - increment_); }
+  // A read-only spin edit shows a value that code sets (a number chosen elsewhere); a person
+  // can neither type nor step it.
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v);
   // A person types a text: a whole number sets the value, anything else is ignored.
   bool UserSetText(const std::string& text);
+  // A person presses an arrow.
+  bool UserStep(bool up);
   // Text set by code: the same rule.
   void SetText(std::string text) override;
   TNotifyEvent OnChange;
 
  private:
   int Clamp(int v) const;
+  bool readOnly_ = false;
   int value_ = 0;
   int min_ = 0;
   int max_ = 0;
@@ -267,6 +280,46 @@ class TNumberEdit : public TControl {
   int decimals_ = 2;
 };
 
+enum TLengthUnit { luMillimetres, luInches };
+
+// A length shown in millimetres or inches and always kept in millimetres: switching the unit
+// changes only what is shown, so a stored 1320 mm stays 1320 mm whatever the unit was in
+// between. The range and the increment are in millimetres; a person types in the unit shown.
+// A change of the length fires OnChange.
+class TLengthEdit : public TControl {
+ public:
+  explicit TLengthEdit(TComponent* owner = nullptr);
+  TKind Kind() const override { return TKind::LengthEdit; }
+  double Millimetres() const { return mm_; }
+  void SetMillimetres(double mm);
+  TLengthUnit Units() const { return units_; }
+  void SetUnits(TLengthUnit u);
+  // The length in the unit shown, and as text with Decimals places.
+  double ShownValue() const;
+  std::string DisplayText() const;
+  // " mm" or " in".
+  const char* UnitSuffix() const;
+  int Decimals() const { return decimals_; }
+  void SetDecimals(int d);
+  double MinValue() const { return min_; }
+  double MaxValue() const { return max_; }
+  void SetRange(double minMm, double maxMm);  // both 0: no range
+  double Increment() const { return increment_; }
+  void SetIncrement(double mm) { increment_ = mm; }
+  bool UserSetText(const std::string& text);  // a number in the unit shown
+  void SetText(std::string text) override;    // the same rule, by code
+  TNotifyEvent OnChange;
+
+ private:
+  double Clamp(double mm) const;
+  double mm_ = 0;
+  TLengthUnit units_ = luMillimetres;
+  int decimals_ = 1;
+  double min_ = 0;
+  double max_ = 0;
+  double increment_ = 1;
+};
+
 // Several lines of text. Text joins the lines with "\r\n".
 class TMemo : public TControl {
  public:
@@ -302,23 +355,71 @@ class TMemo : public TControl {
 
 // ---------------------------------------------------------------- lists
 
+// How an item is to be drawn (OnDrawItem).
+using TOwnerDrawState = uint8_t;
+inline constexpr TOwnerDrawState odSelected = 1;
+inline constexpr TOwnerDrawState odFocused = 2;
+inline constexpr TOwnerDrawState odDisabled = 4;
+using TDrawItemEvent = std::function<void(TComponent* Sender, int Index, TCanvas& Canvas,
+                                          TRect Rect, TOwnerDrawState State)>;
+
+// What list and combo boxes share: the items, a picture for each item from an image list,
+// and owner drawing. An item is shown as its picture (if it has one) and its text; an
+// owner-drawn control draws every item itself in OnDrawItem, on a canvas of the item's size.
+class TItemsControl : public TControl {
+ public:
+  explicit TItemsControl(TComponent* owner = nullptr) : TControl(owner) {}
+  const std::vector<std::string>& Items() const { return items_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  // New items: none is selected; their pictures are none (-1).
+  virtual void SetItems(std::vector<std::string> items);
+  // The index of the added item.
+  int AddItem(std::string item, int imageIndex = -1);
+  void ClearItems() { SetItems({}); }
+  int ItemIndex() const { return itemIndex_; }
+  virtual void SetItemIndex(int index) = 0;  // -1 or outside the list: no selection
+  int IndexOf(const std::string& item) const;
+
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images);
+  // The index in Images of item i's picture, -1 for none (also outside the list).
+  int ItemImageIndex(int i) const;
+  void SetItemImageIndex(int i, int imageIndex);
+  bool OwnerDraw() const { return ownerDraw_; }
+  void SetOwnerDraw(bool v);
+  // The height of an item in pixels; 0: one line of text (or the picture's height if taller).
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int h);
+  TDrawItemEvent OnDrawItem;
+  // Item i as it is shown at width × the item's height: OnDrawItem's drawing when owner-drawn,
+  // else the picture and the text on the field (or highlight) colour.
+  TBitmap ItemPicture(int index, int width, TOwnerDrawState state) const;
+  // The item's height as shown: ItemHeight, or one line (16) or its picture if taller.
+  int ShownItemHeight() const;
+
+ protected:
+  std::vector<std::string> items_;
+  int itemIndex_ = -1;
+
+ private:
+  std::vector<int> itemImages_;
+  TImageList* images_ = nullptr;
+  bool ownerDraw_ = false;
+  int itemHeight_ = 0;
+};
+
 enum TComboBoxStyle { csDropDown, csDropDownList };
 
 // A combo box. ItemIndex set by code fires nothing; a person's choice fires OnChange and
 // OnClick. With csDropDown the text can also be typed.
-class TComboBox : public TControl {
+class TComboBox : public TItemsControl {
  public:
   explicit TComboBox(TComponent* owner = nullptr);
   TKind Kind() const override { return TKind::ComboBox; }
-  const std::vector<std::string>& Items() const { return items_; }
-  void SetItems(std::vector<std::string> items);  // ItemIndex becomes -1
-  int AddItem(std::string item);
-  void ClearItems();
-  int ItemIndex() const { return itemIndex_; }
-  void SetItemIndex(int index);  // -1 or outside the list: no selection
+  void SetItems(std::vector<std::string> items) override;  // ItemIndex becomes -1
+  void SetItemIndex(int index) override;
   TComboBoxStyle Style() const { return style_; }
   void SetStyle(TComboBoxStyle s);
-  int IndexOf(const std::string& item) const;
   bool UserSelect(int index);
   bool UserSetText(std::string text);  // csDropDown only
   // Text set by code selects the item with that text (-1 when none); a drop-down list
@@ -327,28 +428,26 @@ class TComboBox : public TControl {
   TNotifyEvent OnChange;
 
  private:
-  std::vector<std::string> items_;
-  int itemIndex_ = -1;
   TComboBoxStyle style_ = csDropDown;
 };
 
-class TListBox : public TControl {
+// A list box. With Columns above 0 the items lie in that many columns, row by row, each
+// item's picture above its name (a list of paper sizes shown as pictures).
+class TListBox : public TItemsControl {
  public:
   explicit TListBox(TComponent* owner = nullptr);
   TKind Kind() const override { return TKind::ListBox; }
-  const std::vector<std::string>& Items() const { return items_; }
-  void SetItems(std::vector<std::string> items);
-  int AddItem(std::string item);
-  void ClearItems();
-  int ItemIndex() const { return itemIndex_; }
-  void SetItemIndex(int index);
-  int IndexOf(const std::string& item) const;
+  void SetItemIndex(int index) override;
+  int Columns() const { return columns_; }
+  void SetColumns(int n);
+  // Where item i lies in the list (before scrolling), and the item at a point (-1: none).
+  TRect ItemRect(int index) const;
+  int ItemAtPos(int x, int y) const;
   // A person selects an entry: OnClick.
   bool UserSelect(int index);
 
  private:
-  std::vector<std::string> items_;
-  int itemIndex_ = -1;
+  int columns_ = 0;
 };
 
 // ---------------------------------------------------------------- ranges
@@ -398,6 +497,44 @@ class TScrollBar : public TControl {
   int largeChange_ = 1;
 };
 
+enum TTrackBarOrientation { trHorizontal, trVertical };
+
+// A slider. Position stays in Min .. Max. Every change of Position fires OnChange, also
+// while a person drags the thumb; OnRelease fires when a person's change is complete (the
+// thumb released, a click beside it, an arrow key), so costly work can wait for it.
+class TTrackBar : public TControl {
+ public:
+  explicit TTrackBar(TComponent* owner = nullptr);
+  TKind Kind() const override { return TKind::TrackBar; }
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  void SetRange(int min, int max);
+  int Position() const { return position_; }
+  void SetPosition(int p);
+  TTrackBarOrientation Orientation() const { return orientation_; }
+  void SetOrientation(TTrackBarOrientation o);
+  int Frequency() const { return frequency_; }  // a tick every that many positions
+  void SetFrequency(int f);
+  int PageSize() const { return pageSize_; }
+  void SetPageSize(int p) { pageSize_ = std::max(p, 1); }
+  // A person moves the thumb to position; release says whether the move is complete.
+  bool UserSlide(int position, bool release = true);
+  // A person releases the thumb where it is.
+  bool UserRelease();
+  bool Dragging() const { return dragging_; }
+  TNotifyEvent OnChange;
+  TNotifyEvent OnRelease;
+
+ private:
+  int min_ = 0;
+  int max_ = 10;
+  int position_ = 0;
+  TTrackBarOrientation orientation_ = trHorizontal;
+  int frequency_ = 1;
+  int pageSize_ = 2;
+  bool dragging_ = false;
+};
+
 class TProgressBar : public TControl {
  public:
   explicit TProgressBar(TComponent* owner = nullptr);
@@ -431,6 +568,11 @@ class TGauge : public TControl {
   void SetGaugeKind(TGaugeKind k);
   TColor ForeColor() const { return foreColor_; }
   void SetForeColor(TColor c);
+  // The gauge drawn at its size as every renderer shows it: a sunken field holding the ink of
+  // ForeColor up to the progress (from the left, or from the bottom for a vertical bar) with
+  // a gloss along it, and the percentage in the middle. gkText shows the percentage only;
+  // the pie and the needle are drawn as a horizontal bar.
+  TBitmap Render() const;
 
  private:
   int min_ = 0;
@@ -537,13 +679,17 @@ class TAnimatedImage : public TControl {
   int interval_ = 100;
 };
 
+// One step of a long drawing: draws a part on the canvas, true while more is to come.
+using TRenderStep = std::function<bool(TCanvas& canvas)>;
+
 // A surface the window draws itself. It keeps a bitmap of its size; OnPaint draws on Canvas()
-// when the control needs painting (Paint). Drawing on the canvas outside OnPaint also stays
-// until the next paint. Invalidate asks for a paint at the next message processing,
-// Repaint paints at once.
+// when the control needs painting (Paint), and a renderer only shows the bitmap otherwise.
+// Drawing on the canvas outside OnPaint also stays until the next paint. Invalidate asks for
+// a paint at the next message processing; Repaint paints once, at once, and shows it.
 class TPaintBox : public TControl {
  public:
   explicit TPaintBox(TComponent* owner = nullptr);
+  ~TPaintBox() override;
   TKind Kind() const override { return TKind::PaintBox; }
   TCanvas& Canvas();
   const TBitmap& Surface() const { return surface_; }
@@ -562,11 +708,26 @@ class TPaintBox : public TControl {
   TColor TransparentColor() const { return transparentColor_; }
   void SetTransparentColor(TColor c);
 
+  // A drawing too long for one paint (a preview an editor builds): runs step on the surface
+  // until it returns false; after each step the surface is shown and messages run, so the
+  // window stays usable. Esc pressed in the form, CancelRender or the box leaving the screen
+  // stops it after the step that runs; so does a new render of the box started meanwhile.
+  // OnPaint does not run while it renders. True when the drawing ran to its end.
+  bool RenderStepped(const TRenderStep& step);
+  bool Rendering() const { return rendering_; }
+  void CancelRender() { cancelRender_ = true; }
+
+ protected:
+  void BoundsChanged(bool moved, bool resized) override;
+
  private:
   void FitSurface();
   TBitmap surface_;
   TColor transparentColor_ = clNone;
   bool needsPaint_ = true;
+  bool rendering_ = false;
+  bool cancelRender_ = false;
+  uint32_t renderGeneration_ = 0;
 };
 
 // ---------------------------------------------------------------- pages

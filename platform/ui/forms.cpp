@@ -127,8 +127,26 @@ bool TForm::UserClose() {
   return Close();
 }
 
+TForm* TForm::OwnerForm() const {
+  for (TComponent* o = Owner(); o; o = o->Owner())
+    if (o->Kind() == TKind::Form) return static_cast<TForm*>(o);
+  return nullptr;
+}
+
+TPoint TForm::ClientOrigin() const {
+  return clientOrigin_ ? *clientOrigin_ : TPoint{Left(), Top()};
+}
+
+void TForm::SetFormStyle(TFormStyle s) {
+  SetProperty(formStyle_, s, TChange::Style);
+}
+
 bool TForm::UserKeyDown(uint16_t key, TShiftState shift) {
   if (!EffectiveEnabled()) return false;
+  if (key == VK_ESCAPE && shift == 0 && steppedRender_) {
+    steppedRender_->CancelRender();
+    return true;
+  }
   const TShortCut sc = ShortCut(key, shift);
   if (menu_)
     if (TMenuItem* item = menu_->FindShortCut(sc); item && item->UserClick()) return true;

@@ -20,6 +20,7 @@
 // others. The renderer in use decides how it is shown (on a screen, or scripted in tests).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/component.h"
@@ -34,6 +35,8 @@ using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)
 
 enum TFormPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
 enum TFormBorderStyle { bsSizeable, bsDialog, bsSingle, bsToolWindow, bsNone };
+// fsStayOnTop keeps the window above the other windows of the desktop.
+enum TFormStyle { fsNormal, fsStayOnTop };
 
 class TForm : public TControl {
  public:
@@ -41,15 +44,21 @@ class TForm : public TControl {
   ~TForm() override;
   TKind Kind() const override { return TKind::Form; }
 
-  // Adds a control owned by this form.
+  // Adds a control owned by this form, with the properties and handlers of init (TInit).
   template <class T>
-  T* Add(TControl* parent, std::string name, int left, int top, int width, int height) {
-    return NewControl<T>(this, parent, std::move(name), left, top, width, height);
+  T* Add(TControl* parent, std::string name, int left, int top, int width, int height,
+         const TInit& init = {}) {
+    return NewControl<T>(this, parent, std::move(name), left, top, width, height, init);
   }
   template <class T>
   T* AddComponent(std::string name) {
     return NewComponent<T>(this, std::move(name));
   }
+
+  // The form that owns this one (the nearest form among its owners), nullptr for none. An
+  // owned window lies above its owner and stays usable while the owner is modal (a soft
+  // proof's window list beside the modal soft proof).
+  TForm* OwnerForm() const;
 
   // --- window state. A form starts hidden.
   bool Modal() const { return modal_; }
@@ -72,9 +81,15 @@ class TForm : public TControl {
   bool Close();
   // A person closes the window (its close box): the same as Close, for an enabled form.
   bool UserClose();
-  // A person presses a key while the form is active: the menu short-cuts of the form first,
-  // then OnKeyDown (with KeyPreview), then Enter and Esc for the default and cancel buttons.
+  // A person presses a key while the form is active: Esc stops a stepped render of a paint
+  // box first; then the menu short-cuts of the form, OnKeyDown (with KeyPreview), then Enter
+  // and Esc for the default and cancel buttons.
   bool UserKeyDown(uint16_t key, TShiftState shift);
+
+  // Where the client area's top-left corner is on the screen: the window's frame and menu bar
+  // lie before it. The renderer that shows the window says so; otherwise it is (Left, Top).
+  TPoint ClientOrigin() const;
+  void SetClientOrigin(TPoint screen) { clientOrigin_ = screen; }
 
   // --- appearance
   TMainMenu* Menu() const { return menu_; }
@@ -83,6 +98,8 @@ class TForm : public TControl {
   void SetPosition(TFormPosition p);
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle s);
+  TFormStyle FormStyle() const { return formStyle_; }
+  void SetFormStyle(TFormStyle s);
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool v) { keyPreview_ = v; }
   void SetClientSize(int width, int height) { SetBounds(Left(), Top(), width, height); }
@@ -104,9 +121,13 @@ class TForm : public TControl {
   TKeyEvent OnKeyDown;
 
  private:
+  friend class TPaintBox;  // registers its stepped render, which Esc stops
   bool CloseQuery();
   void RunModalLoop();
 
+  TPaintBox* steppedRender_ = nullptr;
+  std::optional<TPoint> clientOrigin_;
+  TFormStyle formStyle_ = fsNormal;
   bool modal_ = false;
   TModalResult modalResult_ = mrNone;
   TMainMenu* menu_ = nullptr;

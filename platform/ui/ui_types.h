@@ -80,6 +80,7 @@ enum class TKind {
   OpenDialog,
   SaveDialog,
   ColorDialog,
+  PictureEditor,
   // controls
   Form,
   Label,
@@ -94,7 +95,9 @@ enum class TKind {
   ListBox,
   SpinEdit,
   NumberEdit,
+  LengthEdit,
   ScrollBar,
+  TrackBar,
   ProgressBar,
   Gauge,
   StatusBar,
@@ -106,6 +109,8 @@ enum class TKind {
   PageControl,
   TabSheet,
   Panel,
+  InnerWindow,
+  ScrollBox,
   GroupBox,
   Bevel
 };
@@ -125,7 +130,8 @@ enum class TChange {
   Picture,  // the bitmap of an image, a glyph, the frames of an animation
   Paint,    // a paint box or image needs to be shown again
   Style,    // any other property (alignment, shape, ranges, read-only, short-cut …)
-  Cursor
+  Cursor,
+  ZOrder  // brought to the front of its siblings (a form: of the windows)
 };
 
 using TNotifyEvent = std::function<void(TComponent* Sender)>;

@@ -12,6 +12,7 @@
 #include "platform/ini/bigini.h"
 #include "platform/registry/registry.h"
 #include "plugin/driver_data.h"
+#include "platform/ui/application.h"
 #include "plugin/module.h"
 #include "plugin/upluginform.h"
 #include "profiles/upaths.h"
@@ -128,6 +129,9 @@ TEST_F(DriverStateTest, DatatypeItems) {
   }
   EXPECT_FLOAT_EQ(module.DriverData().MediaWidth, 1321.0f);
   EXPECT_EQ(module.OwnerWindow(), 77);
+  // The host's window is the toolkit's owner of the module's windows.
+  EXPECT_EQ(Application().HostWindow(), 77u);
+  Application().SetHostWindow(0);
 }
 
 TEST_F(DriverStateTest, ANonNumberLeavesTheItemUnchanged) {

@@ -70,6 +70,7 @@ TQtRenderer::~TQtRenderer() {
   bindings_.clear();
   actions_.clear();
   for (QPointer<QWidget>& w : windows) delete w.data();
+  delete hostWindow_.data();
 }
 
 bool TQtRenderer::Alive(const TComponent* c) const {
@@ -79,6 +80,12 @@ bool TQtRenderer::Alive(const TComponent* c) const {
 QWidget* TQtRenderer::WidgetOf(const TComponent& c) const {
   auto it = bindings_.find(&c);
   return it == bindings_.end() ? nullptr : it->second.Widget.data();
+}
+
+bool TQtRenderer::IsControlWidget(const QWidget* widget) const {
+  for (const auto& [component, b] : bindings_)
+    if (b.Widget == widget) return true;
+  return false;
 }
 
 QAction* TQtRenderer::ActionOf(const TMenuItem& item) const {
@@ -117,7 +124,10 @@ void TQtRenderer::ScheduleTimers() {
 
 QWidget* TQtRenderer::Realise(TForm& form) {
   if (QWidget* w = WidgetOf(form)) return w;
-  auto* win = new TQtFormWindow(*this, form);
+  // An owned form's window lies on its owner's window (made first when need be).
+  QWidget* ownerWindow = nullptr;
+  if (TForm* owner = form.OwnerForm()) ownerWindow = Realise(*owner);
+  auto* win = new TQtFormWindow(*this, form, ownerWindow);
   Binding b;
   b.Control = &form;
   b.Widget = win;
@@ -152,10 +162,45 @@ QImage TQtRenderer::Grab(TForm& form) {
   return image;
 }
 
+// A modal form without an owner holds the whole application; an owned one holds its owner's
+// windows. Either way the windows it owns stay usable.
+static Qt::WindowModality ModalityOf(const TForm& form) {
+  if (!form.Modal()) return Qt::NonModal;
+  return form.OwnerForm() ? Qt::WindowModal : Qt::ApplicationModal;
+}
+
+QWindow* TQtRenderer::HostWindow() {
+  const uint32_t id = Application().HostWindow();
+  if (id != hostWindowId_) {
+    delete hostWindow_.data();
+    hostWindow_ = nullptr;
+    hostWindowId_ = id;
+    // Only platforms whose windows are owned by window ids can take another program's
+    // window; elsewhere (offscreen, Wayland) the forms stay without an owner.
+    const QString platform = QGuiApplication::platformName();
+    if (id != 0 && (platform == "xcb" || platform == "windows"))
+      hostWindow_ = QWindow::fromWinId(static_cast<WId>(id));
+  }
+  return hostWindow_.data();
+}
+
+void TQtRenderer::HostWindowChanged() {
+  QWindow* host = HostWindow();
+  for (auto& [component, b] : bindings_)
+    if (b.Control && b.Control->Kind() == TKind::Form && b.Widget && b.Widget->isWindow() &&
+        !b.Widget->parentWidget() && b.Widget->windowHandle())
+      b.Widget->windowHandle()->setTransientParent(host);
+}
+
 void TQtRenderer::ShowForm(TForm& form) {
   QWidget* win = Realise(form);
   Sync(form, TChange::Attached);
-  win->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+  win->setWindowModality(ModalityOf(form));
+  if (!win->parentWidget())
+    if (QWindow* host = HostWindow()) {
+      win->winId();  // the window exists on the screen's side, so it can be owned
+      if (QWindow* handle = win->windowHandle()) handle->setTransientParent(host);
+    }
   const QSize size = win->size();
   QRect area = QGuiApplication::primaryScreen()
                    ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -168,6 +213,9 @@ void TQtRenderer::ShowForm(TForm& form) {
     at = QPoint(area.x() + (area.width() - size.width()) / 2,
                 area.y() + (area.height() - size.height()) / 2);
   win->move(at);
+  // The form knows where its window is (a centred window too).
+  if (form.Left() != at.x() || form.Top() != at.y())
+    form.SetBounds(at.x(), at.y(), form.Width(), form.Height());
   win->show();
   if (QGuiApplication::platformName() != "offscreen") win->raise();  // it has no stacking
   win->activateWindow();
@@ -184,9 +232,9 @@ void TQtRenderer::RunModal(TForm& form) {
     ShowForm(form);
     win = WidgetOf(form);
   }
-  if (win->windowModality() != Qt::ApplicationModal) {
+  if (win->windowModality() != ModalityOf(form)) {
     win->hide();
-    win->setWindowModality(Qt::ApplicationModal);
+    win->setWindowModality(ModalityOf(form));
     win->show();
   }
   ScheduleTimers();

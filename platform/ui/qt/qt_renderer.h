@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,8 @@ class TQtRenderer : public TRenderer {
   QWidget* Realise(TForm& form);
   // Draws the realised form without showing it on a screen.
   QImage Grab(TForm& form);
+  // The faults of the form's layout as Qt shows it (CheckFormLayout).
+  std::vector<std::string> CheckLayout(TForm& form);
 
   // --- TRenderer
   void ShowForm(TForm& form) override;
@@ -66,6 +69,10 @@ class TQtRenderer : public TRenderer {
   void SetHostWindowsEnabled(bool enabled) override;
   TRect ScreenRect() override;
   TRect WorkArea() override;
+  void HostWindowChanged() override;
+  // The host's window as Qt knows it (Application().HostWindow()), nullptr when there is none
+  // or the platform cannot own windows by another program's window (offscreen).
+  QWindow* HostWindow();
 
   // --- used by the control mapping (qt_controls.cpp)
   // True while the control exists and has a widget.
@@ -75,8 +82,14 @@ class TQtRenderer : public TRenderer {
   void AfterAction(const TComponent* component);
   // The widget a child control of this control lies on.
   QWidget* ContainerOf(const TControl& control) const;
+  // True when the widget shows a control (and is not only a part of a control's widget).
+  bool IsControlWidget(const QWidget* widget) const;
   // True while the renderer itself writes a widget (its signals are not a person's action).
   bool Syncing() const { return syncing_ > 0; }
+  // True inside a paint of Qt, where no widget may be repainted at once.
+  bool Painting() const { return painting_ > 0; }
+  // Brings the tabs of a page control up to date with its pages.
+  void SyncPages(TPageControl& pages);
 
  private:
   struct Binding {
@@ -89,7 +102,7 @@ class TQtRenderer : public TRenderer {
   void CreateTree(TControl& control);
   void CreateOne(TControl& control);
   void Sync(TControl& control, TChange what);
-  void SyncPages(TPageControl& pages);
+  void SyncForm(TForm& form, TChange what);
   void RebuildMenu(TForm& form);
   void AddMenuItems(TMenuItem& parent, QMenu* into, QMenuBar* bar, bool shortCuts);
   void SyncAction(TMenuItem& item, bool shortCuts);
@@ -102,9 +115,13 @@ class TQtRenderer : public TRenderer {
   std::vector<QPointer<QWidget>> disabledHostWindows_;
   QTimer ticker_;
   int syncing_ = 0;
+  int painting_ = 0;
   bool overrideCursor_ = false;
+  QPointer<QWindow> hostWindow_;  // the host's own window, when the platform can own by it
+  uint32_t hostWindowId_ = 0;
 
   friend class TQtSyncScope;
+  friend class TQtPaintScope;
 };
 
 // Qt key codes and the toolkit's virtual keys.

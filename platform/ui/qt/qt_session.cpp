@@ -57,11 +57,11 @@ int TQtSession::Run() {
   return 0;
 }
 
-void RenderFormToPng(TForm& form, const std::string& path) {
+void WithQtRenderer(const std::function<void(TQtRenderer&)>& use) {
   QtApp(true);
   auto* qt = dynamic_cast<TQtRenderer*>(&Application().Renderer());
-  // A renderer of our own for the picture when the process shows its forms otherwise; the
-  // one in use comes back afterwards.
+  // A renderer of our own when the process shows its forms otherwise; the one in use comes
+  // back afterwards.
   struct Temporary {
     std::unique_ptr<TRenderer> previous;
     bool installed = false;
@@ -75,7 +75,12 @@ void RenderFormToPng(TForm& form, const std::string& path) {
     temporary.previous = Application().InstallRenderer(std::move(r));
     temporary.installed = true;
   }
-  const QImage image = qt->Grab(form);
+  use(*qt);
+}
+
+void RenderFormToPng(TForm& form, const std::string& path) {
+  QImage image;
+  WithQtRenderer([&](TQtRenderer& qt) { image = qt.Grab(form); });
   if (image.isNull() || !image.save(QStr(path), "PNG"))
     throw ZSystemError("Cannot write the picture of the window " + form.Name() + " to " + path);
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zezivo {
 
@@ -38,5 +39,12 @@ class TQtSession {
 // application when the process has none and uses the Qt renderer in use, or a temporary one.
 // Throws ZSystemError when the file cannot be written.
 void RenderFormToPng(TForm& form, const std::string& path);
+
+// Checks the form's layout as Qt shows it offscreen, on every page of its page controls: a
+// control's text that its width (or a wrapped label's height) cuts, a control that lies
+// outside its parent (a scroll box's children may), siblings that overlap (inner windows and
+// see-through paint boxes may), a control on a group box's frame line or title. One line per
+// fault, "form.control: what"; none for a sound layout. Opens Qt like RenderFormToPng.
+std::vector<std::string> CheckFormLayout(TForm& form);
 
 }  // namespace zezivo
