@@ -2,6 +2,9 @@
 #include "platform/spooler/spooler.h"
 
 #include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -231,6 +234,60 @@ class TFileDocument final : public TSpoolerDocument {
   std::unique_ptr<TAtomicFile> file_;
 };
 
+// A printer "file" that is a pipe, a terminal or a device (/dev/stdout of a print filter,
+// a FIFO a backend reads): the bytes go straight through. There is no final name to protect
+// and renaming a temporary file over a device would replace the device itself.
+class TStreamDocument final : public TSpoolerDocument {
+ public:
+  explicit TStreamDocument(int fd) : fd_(fd) {}
+  ~TStreamDocument() override { Cancel(); }
+
+  bool Write(const void* data, std::size_t size, std::size_t& written) override {
+    written = 0;
+    if (fd_ < 0) {
+      error_ = ErrnoError(EBADF, "The printer file is not open.");
+      return false;
+    }
+    const auto* p = static_cast<const char*>(data);
+    while (written < size) {
+      const ssize_t n = ::write(fd_, p + written, size - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = ErrnoError(errno,
+                            std::string("Cannot write the printer data: ") + std::strerror(errno));
+        return false;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool Finish() override {
+    if (fd_ < 0) return false;
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) {
+      error_ =
+          ErrnoError(errno, std::string("Cannot close the printer data: ") + std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+
+  void Cancel() override {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_;
+};
+
+// True when `path` names something that exists and is not a regular file (stat follows
+// symbolic links, so /dev/stdout is judged by what it points at).
+bool IsStreamTarget(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 TSpoolerPrinter::TSpoolerPrinter(std::string name, std::shared_ptr<TConnection> connection)
@@ -290,6 +347,15 @@ std::unique_ptr<TSpoolerDocument> StartFileDocument(const std::string& path, TSp
   if (path.empty()) {
     error = ErrnoError(ENOENT, "No printer file name.");
     return nullptr;
+  }
+  if (IsStreamTarget(path)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      const int err = errno;
+      error = ErrnoError(err, "Cannot open " + path + ": " + std::strerror(err));
+      return nullptr;
+    }
+    return std::make_unique<TStreamDocument>(fd);
   }
   try {
     return std::make_unique<TFileDocument>(std::make_unique<TAtomicFile>(path));

@@ -1,9 +1,11 @@
 // The spooler against a real, private CUPS scheduler, and printer files on disk.
 #include "platform/spooler/spooler.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -219,6 +221,33 @@ TEST_F(SpoolerFileTest, AbandonedFileLeavesNothingAndKeepsAnOlderFile) {
     EXPECT_EQ(ReadAll(path), "the good file of yesterday");
     EXPECT_EQ(Names(), std::vector<std::string>{"job.prn"});
   }
+}
+
+// A print filter writes its printer data to /dev/stdout, a pipe: the bytes must go through
+// it, and the pipe must stay a pipe (a temporary file renamed over it would replace it).
+TEST_F(SpoolerFileTest, PipeTargetIsWrittenStraightThrough) {
+  const std::string fifo = dir_ + "/out.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  TSpoolerError error;
+  auto document = StartFileDocument(fifo, error);
+  ASSERT_NE(document, nullptr) << error.Text;
+  const std::string bytes = AllByteValues(8);  // within one pipe buffer
+  std::size_t written = 0;
+  ASSERT_TRUE(document->Write(bytes.data(), bytes.size(), written)) << document->LastError().Text;
+  EXPECT_EQ(written, bytes.size());
+  ASSERT_TRUE(document->Finish()) << document->LastError().Text;
+  std::string received(bytes.size() + 1, '\0');
+  const ssize_t n = read(reader, received.data(), received.size());
+  close(reader);
+  ASSERT_EQ(n, static_cast<ssize_t>(bytes.size()));
+  received.resize(static_cast<std::size_t>(n));
+  EXPECT_TRUE(received == bytes);
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.fifo"});
 }
 
 TEST_F(SpoolerFileTest, FileThatCannotBeCreatedIsAnError) {
