@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -357,8 +358,23 @@ std::unique_ptr<TSpoolerDocument> StartFileDocument(const std::string& path, TSp
     }
     return std::make_unique<TStreamDocument>(fd);
   }
+  // Through a symbolic link the file it points at is written (and replaced when the
+  // document finishes); the link stays. /dev/stdout of a program whose output goes into a
+  // file is such a link.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+      const int err = errno;
+      error = ErrnoError(err, "Cannot follow the link " + path + ": " + std::strerror(err));
+      return nullptr;
+    }
+    target = real;
+    std::free(real);
+  }
   try {
-    return std::make_unique<TFileDocument>(std::make_unique<TAtomicFile>(path));
+    return std::make_unique<TFileDocument>(std::make_unique<TAtomicFile>(target));
   } catch (const std::exception& e) {
     error = ErrnoError(errno, e.what());
     return nullptr;

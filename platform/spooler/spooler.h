@@ -93,7 +93,8 @@ class TSpoolerPrinter {
 
 // A document written into the printer file `path`, without a print queue. Null with `error`
 // set when the file cannot be created. A path that names a pipe or a device (/dev/stdout)
-// is written straight through, without the temporary name.
+// is written straight through, without the temporary name; through a symbolic link the
+// file it points at is written, and the link stays.
 std::unique_ptr<TSpoolerDocument> StartFileDocument(const std::string& path, TSpoolerError& error);
 
 }  // namespace zezivo

@@ -250,6 +250,23 @@ TEST_F(SpoolerFileTest, PipeTargetIsWrittenStraightThrough) {
   EXPECT_EQ(Names(), std::vector<std::string>{"out.fifo"});
 }
 
+// Renaming the finished file over a symbolic link would replace the link (with enough
+// rights, /dev/stdout itself); the file it points at gets the bytes instead.
+TEST_F(SpoolerFileTest, LinkStaysAndItsFileGetsTheBytes) {
+  const std::string file = dir_ + "/real.prn", link = dir_ + "/link.prn";
+  { std::ofstream(file) << "old"; }
+  std::filesystem::create_symlink(file, link);
+  TSpoolerError error;
+  auto document = StartFileDocument(link, error);
+  ASSERT_NE(document, nullptr) << error.Text;
+  const std::string bytes = AllByteValues(3);
+  std::size_t written = 0;
+  ASSERT_TRUE(document->Write(bytes.data(), bytes.size(), written));
+  ASSERT_TRUE(document->Finish()) << document->LastError().Text;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadAll(file), bytes);
+}
+
 TEST_F(SpoolerFileTest, FileThatCannotBeCreatedIsAnError) {
   for (const std::string& path : {dir_ + "/missing/job.prn", std::string()}) {
     SCOPED_TRACE(path);
