@@ -282,6 +282,24 @@ class TStreamDocument final : public TSpoolerDocument {
   int fd_;
 };
 
+// The names of a descriptor the program already holds: /dev/stdout, /dev/fd/N,
+// /proc/self/fd/N. Such a descriptor is duplicated, not opened again, since a pipe that
+// another user created (a print scheduler's pipe to its filter) cannot be reopened by name.
+int HeldDescriptor(const std::string& path) {
+  if (path == "/dev/stdout") return 1;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::string p = prefix;
+    if (path.compare(0, p.size(), p) != 0 || path.size() == p.size()) continue;
+    int fd = 0;
+    for (std::size_t i = p.size(); i < path.size(); ++i) {
+      if (path[i] < '0' || path[i] > '9' || fd > 100000) return -1;
+      fd = fd * 10 + (path[i] - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
 // True when `path` names something that exists and is not a regular file (stat follows
 // symbolic links, so /dev/stdout is judged by what it points at).
 bool IsStreamTarget(const std::string& path) {
@@ -349,8 +367,13 @@ std::unique_ptr<TSpoolerDocument> StartFileDocument(const std::string& path, TSp
     error = ErrnoError(ENOENT, "No printer file name.");
     return nullptr;
   }
-  if (IsStreamTarget(path)) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int held = HeldDescriptor(path);
+  struct stat heldStat;
+  const bool heldStream = held >= 0 && ::fstat(held, &heldStat) == 0 &&
+                          !S_ISREG(heldStat.st_mode) && !S_ISDIR(heldStat.st_mode);
+  if (heldStream || (held < 0 && IsStreamTarget(path))) {
+    const int fd =
+        heldStream ? ::fcntl(held, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
       const int err = errno;
       error = ErrnoError(err, "Cannot open " + path + ": " + std::strerror(err));
