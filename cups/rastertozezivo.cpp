@@ -39,6 +39,9 @@
 #ifndef ZEZIVO_INSTALLED_MODULE
 #define ZEZIVO_INSTALLED_MODULE "/usr/lib/zezivo/Zezivo_DE2_130.dev"
 #endif
+#ifndef ZEZIVO_FILTER_TO_HOST_DIR
+#define ZEZIVO_FILTER_TO_HOST_DIR "../../zezivo"
+#endif
 
 namespace zezivo::cupsdriver {
 
@@ -179,12 +182,17 @@ void PrepareEnvironment(const TQueueFiles& files) {
   unsetenv("QT_QPA_PLATFORM");
 }
 
-// The module beside the filter (the build tree) or named by ZEZIVO_MODULE, else the
-// installed one; a queue's ZZModule keyword comes first.
+// The module beside the filter (the build tree) or named by ZEZIVO_MODULE, else the one of
+// the installed tree the filter belongs to, else the one installed where it was built for;
+// a queue's ZZModule keyword comes before all of them.
 std::string DefaultModule() {
-  std::string beside = host::DefaultModulePath();
+  const std::string beside = host::DefaultModulePath();
+  const std::string filterDir = beside.substr(0, beside.rfind('/') + 1);
   std::error_code ec;
-  return std::filesystem::exists(beside, ec) ? beside : ZEZIVO_INSTALLED_MODULE;
+  for (const std::string& m :
+       {beside, filterDir + ZEZIVO_FILTER_TO_HOST_DIR + "/Zezivo_DE2_130.dev"})
+    if (std::filesystem::exists(m, ec)) return std::filesystem::weakly_canonical(m, ec).string();
+  return ZEZIVO_INSTALLED_MODULE;
 }
 
 class TFilterJob {

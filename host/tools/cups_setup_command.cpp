@@ -33,6 +33,12 @@
 #ifndef ZEZIVO_INSTALLED_FILTER
 #define ZEZIVO_INSTALLED_FILTER "/usr/lib/cups/filter/rastertozezivo"
 #endif
+#ifndef ZEZIVO_HOST_TO_PPD_DIR
+#define ZEZIVO_HOST_TO_PPD_DIR "../../share/ppd/zezivo"
+#endif
+#ifndef ZEZIVO_HOST_TO_FILTER_DIR
+#define ZEZIVO_HOST_TO_FILTER_DIR "../cups/filter"
+#endif
 #ifndef ZEZIVO_CUPS_SERVERBIN
 #define ZEZIVO_CUPS_SERVERBIN "/usr/lib/cups"
 #endif
@@ -282,12 +288,19 @@ int AddQueue(const Options& o, std::ostream& out, std::ostream& err) {
   CheckQueueName(o.queue);
   CheckDeviceUri(o.device);
   const std::string exeDir = ExeDir();
+  // Beside zezivo (the build folder), in the installed tree zezivo belongs to, where it was
+  // built to be installed.
   const std::string ppdPath =
-      o.ppd.empty() ? FirstExisting({exeDir + kPpdFileName, ZEZIVO_INSTALLED_PPD}) : o.ppd;
+      o.ppd.empty() ? FirstExisting({exeDir + kPpdFileName,
+                                     exeDir + ZEZIVO_HOST_TO_PPD_DIR + "/" + kPpdFileName,
+                                     ZEZIVO_INSTALLED_PPD})
+                    : o.ppd;
   if (ppdPath.empty() || !fs::exists(ppdPath))
     throw std::runtime_error("the RI2-130's PPD was not found (beside zezivo or " +
                              std::string(ZEZIVO_INSTALLED_PPD) + "; --ppd FILE names it)");
-  const std::string filter = FirstExisting({exeDir + kFilterName, ZEZIVO_INSTALLED_FILTER});
+  const std::string filter =
+      FirstExisting({exeDir + kFilterName, exeDir + ZEZIVO_HOST_TO_FILTER_DIR + "/" + kFilterName,
+                     ZEZIVO_INSTALLED_FILTER});
   if (filter.empty())
     throw std::runtime_error(std::string("the filter ") + kFilterName +
                              " was not found beside zezivo or at " + ZEZIVO_INSTALLED_FILTER);
