@@ -128,11 +128,11 @@ std::string ExeDir() {
   return exe.substr(0, exe.rfind('/') + 1);
 }
 
-// The first of `candidates` that exists, or empty.
+// The first of `candidates` that exists (without "a/../"), or empty.
 std::string FirstExisting(const std::vector<std::string>& candidates) {
   std::error_code ec;
   for (const std::string& c : candidates)
-    if (!c.empty() && fs::exists(c, ec)) return c;
+    if (!c.empty() && fs::exists(c, ec)) return fs::path(c).lexically_normal().string();
   return "";
 }
 
