@@ -40,10 +40,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zezivo DE2-130 driver project <zezivo@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# The libraries the programs link, found by dpkg-shlibdeps; CUPS and its filters (raster
-# from pictures, and from PDF through Ghostscript) to print from applications.
+# The libraries the programs link, found by dpkg-shlibdeps; CUPS (with its driver list, so
+# lpadmin -m finds the PPD) and its filters (raster from pictures, and from PDF through
+# Ghostscript) to print from applications.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups-daemon, cups-client, cups-filters, ghostscript")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups, cups-client, cups-filters, ghostscript")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "icc-profiles-free")
 # The queues' settings folders belong to the user that runs the filters (lp).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst)

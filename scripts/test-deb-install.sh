@@ -66,5 +66,15 @@ chroot "$root" /bin/sh -c '
   for i in $(seq 1 300); do [ -f /var/spool/zz-capture/ri2.prn ] && break; sleep 0.2; done
   lpstat -W completed -o RI2-130
   zezivo inspect /var/spool/zz-capture/ri2.prn
-  zezivo cups-setup --remove RI2-130'
+  zezivo cups-setup --remove RI2-130
+  # The packaged PPD is a driver of the scheduler: a queue added with lpadmin -m prints too,
+  # its settings in the default folder, which the filter makes.
+  lpinfo -m | grep "^zezivo/ri2-130.ppd "
+  rm -rf /var/lib/zezivo/queues/byhand /var/spool/zz-capture/byhand.prn
+  lpadmin -p byhand -E -v capture:/var/spool/zz-capture/byhand.prn -m zezivo/ri2-130.ppd
+  lp -d byhand -o PageSize=Custom.60x40mm /usr/share/cups/data/default-testpage.pdf
+  for i in $(seq 1 300); do [ -f /var/spool/zz-capture/byhand.prn ] && break; sleep 0.2; done
+  zezivo inspect /var/spool/zz-capture/byhand.prn
+  ls -ld /var/lib/zezivo/queues/byhand
+  lpadmin -x byhand'
 echo "test-deb-install: the package installs on a plain Debian 12 and lp prints through it"
