@@ -39,7 +39,7 @@ done
 
 cp "$deb" "$root/root/zezivo.deb"
 chroot "$root" /bin/sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -qq --no-install-recommends /root/zezivo.deb >/dev/null'
+  apt-get install -y -qq --no-install-recommends --reinstall /root/zezivo.deb >/dev/null'
 
 # The scheduler of the chroot, on its socket only (the machine's own port 631 stays free).
 sed -i -e 's|^Listen localhost:631|#&|' -e 's|^Port 631|#&|' "$root/etc/cups/cupsd.conf"
@@ -69,9 +69,9 @@ chroot "$root" /bin/sh -c '
   zezivo cups-setup --remove RI2-130
   # The packaged PPD is a driver of the scheduler: a queue added with lpadmin -m prints too,
   # its settings in the default folder, which the filter makes.
-  lpinfo -m | grep "^zezivo/ri2-130.ppd "
+  lpinfo -m | grep "^lsb/usr/zezivo/ri2-130.ppd "
   rm -rf /var/lib/zezivo/queues/byhand /var/spool/zz-capture/byhand.prn
-  lpadmin -p byhand -E -v capture:/var/spool/zz-capture/byhand.prn -m zezivo/ri2-130.ppd
+  lpadmin -p byhand -E -v capture:/var/spool/zz-capture/byhand.prn -m lsb/usr/zezivo/ri2-130.ppd
   lp -d byhand -o PageSize=Custom.60x40mm /usr/share/cups/data/default-testpage.pdf
   for i in $(seq 1 300); do [ -f /var/spool/zz-capture/byhand.prn ] && break; sleep 0.2; done
   zezivo inspect /var/spool/zz-capture/byhand.prn
