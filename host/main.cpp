@@ -15,6 +15,7 @@
 #include "host/query_command.h"
 #include "host/spool_command.h"
 #include "host/tools/colour_command.h"
+#include "host/tools/cups_setup_command.h"
 #include "host/tools/mail_command.h"
 #include "host/tools/make_profile_command.h"
 #include "host/tools/printer_file_command.h"
@@ -53,7 +54,9 @@ void Usage() {
       "                   send a printer file unchanged to a print queue\n"
       "  preview IMAGE [--profile P] [--intent N] [--size WxH] -o OUT.png\n"
       "  gamut-plot [--profile P] [--size WxH] -o OUT.png\n"
-      "                   the picture through the gamut mapping, the gamut plot\n",
+      "                   the picture through the gamut mapping, the gamut plot\n"
+      "  cups-setup --queue NAME --device URI [--settings DIR] [--profiles DIR] | --remove NAME\n"
+      "                   add (or remove) a CUPS queue that prints through the module\n",
       stderr);
 }
 
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     if (command == "request") return RequestCommand(args);
     if (command == "screenshot") return ScreenshotCommand(args);
     if (command == "mail") return MailCommand(args);
+    if (command == "cups-setup") return CupsSetupCommand(args);
     TModule module(DefaultModulePath());
     if (command == "query") return QueryCommand(module);
     if (command == "spool") return SpoolCommand(module, args);

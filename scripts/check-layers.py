@@ -49,8 +49,10 @@ LAYERS = [
     # The RIP stand-in reaches the module only through its exports: the host contract and the
     # platform, nothing else of the tree.
     ("host", ["plugin/host_contract.h"]),
+    # The CUPS driver: a raster filter that plays the host like the RIP stand-in.
+    ("cups", ["host"]),
     # The offline tools work with the subsystems (and the RIP stand-in's module loader).
-    ("host/tools", ["host", "tools", "plugin/uprintstatusform", "platform/ui/qt"]),
+    ("host/tools", ["host", "tools", "cups", "plugin/uprintstatusform", "platform/ui/qt"]),
     # The command line dispatches to both.
     ("host/main.cpp", ["host/tools"]),
 ]

@@ -2,8 +2,12 @@
 #include "platform/spooler/spooler.h"
 
 #include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -231,6 +235,78 @@ class TFileDocument final : public TSpoolerDocument {
   std::unique_ptr<TAtomicFile> file_;
 };
 
+// A printer "file" that is a pipe, a terminal or a device (/dev/stdout of a print filter,
+// a FIFO a backend reads): the bytes go straight through. There is no final name to protect
+// and renaming a temporary file over a device would replace the device itself.
+class TStreamDocument final : public TSpoolerDocument {
+ public:
+  explicit TStreamDocument(int fd) : fd_(fd) {}
+  ~TStreamDocument() override { Cancel(); }
+
+  bool Write(const void* data, std::size_t size, std::size_t& written) override {
+    written = 0;
+    if (fd_ < 0) {
+      error_ = ErrnoError(EBADF, "The printer file is not open.");
+      return false;
+    }
+    const auto* p = static_cast<const char*>(data);
+    while (written < size) {
+      const ssize_t n = ::write(fd_, p + written, size - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = ErrnoError(errno,
+                            std::string("Cannot write the printer data: ") + std::strerror(errno));
+        return false;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool Finish() override {
+    if (fd_ < 0) return false;
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) {
+      error_ =
+          ErrnoError(errno, std::string("Cannot close the printer data: ") + std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+
+  void Cancel() override {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_;
+};
+
+// The names of a descriptor the program already holds: /dev/stdout, /dev/fd/N,
+// /proc/self/fd/N. Such a descriptor is duplicated, not opened again, since a pipe that
+// another user created (a print scheduler's pipe to its filter) cannot be reopened by name.
+int HeldDescriptor(const std::string& path) {
+  if (path == "/dev/stdout") return 1;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::string p = prefix;
+    if (path.compare(0, p.size(), p) != 0 || path.size() == p.size()) continue;
+    int fd = 0;
+    for (std::size_t i = p.size(); i < path.size(); ++i) {
+      if (path[i] < '0' || path[i] > '9' || fd > 100000) return -1;
+      fd = fd * 10 + (path[i] - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// True when `path` names something that exists and is not a regular file (stat follows
+// symbolic links, so /dev/stdout is judged by what it points at).
+bool IsStreamTarget(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 TSpoolerPrinter::TSpoolerPrinter(std::string name, std::shared_ptr<TConnection> connection)
@@ -291,8 +367,37 @@ std::unique_ptr<TSpoolerDocument> StartFileDocument(const std::string& path, TSp
     error = ErrnoError(ENOENT, "No printer file name.");
     return nullptr;
   }
+  const int held = HeldDescriptor(path);
+  struct stat heldStat;
+  const bool heldStream = held >= 0 && ::fstat(held, &heldStat) == 0 &&
+                          !S_ISREG(heldStat.st_mode) && !S_ISDIR(heldStat.st_mode);
+  if (heldStream || (held < 0 && IsStreamTarget(path))) {
+    const int fd =
+        heldStream ? ::fcntl(held, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      const int err = errno;
+      error = ErrnoError(err, "Cannot open " + path + ": " + std::strerror(err));
+      return nullptr;
+    }
+    return std::make_unique<TStreamDocument>(fd);
+  }
+  // Through a symbolic link the file it points at is written (and replaced when the
+  // document finishes); the link stays. /dev/stdout of a program whose output goes into a
+  // file is such a link.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+      const int err = errno;
+      error = ErrnoError(err, "Cannot follow the link " + path + ": " + std::strerror(err));
+      return nullptr;
+    }
+    target = real;
+    std::free(real);
+  }
   try {
-    return std::make_unique<TFileDocument>(std::make_unique<TAtomicFile>(path));
+    return std::make_unique<TFileDocument>(std::make_unique<TAtomicFile>(target));
   } catch (const std::exception& e) {
     error = ErrnoError(errno, e.what());
     return nullptr;

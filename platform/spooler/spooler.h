@@ -4,7 +4,7 @@
 // On this platform the queues are CUPS destinations (libcups); a document is one job with
 // one RAW document in it. A printer file bypasses the scheduler: it is written under a
 // temporary name in its folder and renamed when the document finishes cleanly, so an aborted
-// job never leaves a complete-looking file behind.
+// job never leaves a complete-looking file behind; a pipe or device is written directly.
 //
 // Every failing call returns false (or null) and leaves a TSpoolerError with the system's
 // code and text, the way the Windows spooler leaves a last-error code for FormatMessage.
@@ -92,7 +92,9 @@ class TSpoolerPrinter {
 };
 
 // A document written into the printer file `path`, without a print queue. Null with `error`
-// set when the file cannot be created.
+// set when the file cannot be created. A path that names a pipe or a device (/dev/stdout)
+// is written straight through, without the temporary name; through a symbolic link the
+// file it points at is written, and the link stays.
 std::unique_ptr<TSpoolerDocument> StartFileDocument(const std::string& path, TSpoolerError& error);
 
 }  // namespace zezivo

@@ -16,14 +16,17 @@
 // a failure with the reason and the scheduler's error log, never a silent pass.
 #pragma once
 
+#include <arpa/inet.h>
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +84,18 @@ class PrivateCupsd {
     return Fail("cupsd did not answer on " + Socket());
   }
 
+  // Before Start: the scheduler's filter folder becomes a folder of its own (links to the
+  // system's filters), so a test can install a filter there without touching the system.
+  void UseOwnFilterFolder() { ownFilters_ = true; }
+  // Before Start: the scheduler also listens on a free port of 127.0.0.1, so another
+  // scheduler's ipp backend can reach it (Port() names it).
+  void ListenOnLoopback() { port_ = FreeLoopbackPort(); }
+  int Port() const { return port_; }
+  // Before Start: a backend of the system's (as "ipp") beside the capture backend.
+  void LinkBackend(const std::string& name) { backends_.push_back(name); }
+  // The scheduler's ServerBin, for CUPS_SERVERBIN (where cups-setup installs the filter).
+  std::string ServerBin() const { return root_ + "/bin"; }
+
   // Kills the scheduler at once, as a crash would (SIGKILL), or ends it in order.
   void Kill() { StopWith(SIGKILL); }
   void Stop() { StopWith(SIGTERM); }
@@ -92,6 +107,15 @@ class PrivateCupsd {
     int rc =
         Run("/usr/sbin/lpadmin",
             {"lpadmin", "-p", name, "-v", "capture:" + CaptureFile(name), "-E", "-m", "raw"}, out);
+    if (rc != 0)
+      return Fail("lpadmin for queue " + name + " failed (" + std::to_string(rc) + "): " + out);
+    return true;
+  }
+  // A raw queue that sends its jobs to `deviceUri`.
+  bool AddRawQueue(const std::string& name, const std::string& deviceUri) {
+    std::string out;
+    int rc =
+        Run("/usr/sbin/lpadmin", {"lpadmin", "-p", name, "-v", deviceUri, "-E", "-m", "raw"}, out);
     if (rc != 0)
       return Fail("lpadmin for queue " + name + " failed (" + std::to_string(rc) + "): " + out);
     return true;
@@ -202,21 +226,33 @@ class PrivateCupsd {
     chmod((root_ + "/spool/tmp").c_str(), 01770);
     for (const char* sub : {"filter", "daemon", "cgi-bin", "monitor", "notifier", "driver"}) {
       std::error_code ec;
+      if (ownFilters_ && std::string(sub) == "filter") {
+        fs::create_directories(root_ + "/bin/filter");
+        for (const auto& f : fs::directory_iterator("/usr/lib/cups/filter", ec))
+          fs::create_symlink(f.path(), root_ + "/bin/filter/" + f.path().filename().string(), ec);
+        continue;
+      }
       fs::create_directory_symlink(std::string("/usr/lib/cups/") + sub, root_ + "/bin/" + sub, ec);
     }
-    WriteFile(root_ + "/conf/cupsd.conf",
-              "Listen " + Socket() +
-                  "\n"
-                  "LogLevel warn\n"
-                  "Browsing No\n"
-                  "WebInterface No\n"
-                  "DefaultAuthType None\n"
-                  "MaxJobs 0\n"
-                  "PreserveJobHistory Yes\n"
-                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
-                  "  </Limit>\n</Policy>\n",
-              0644);
+    for (const std::string& b : backends_) {
+      std::error_code ec;
+      fs::create_symlink("/usr/lib/cups/backend/" + b, root_ + "/bin/backend/" + b, ec);
+    }
+    WriteFile(
+        root_ + "/conf/cupsd.conf",
+        "Listen " + Socket() + "\n" +
+            (port_ > 0 ? "Listen 127.0.0.1:" + std::to_string(port_) + "\nServerName 127.0.0.1\n"
+                       : "") +
+            "LogLevel warn\n"
+            "Browsing No\n"
+            "WebInterface No\n"
+            "DefaultAuthType None\n"
+            "MaxJobs 0\n"
+            "PreserveJobHistory Yes\n"
+            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
+            "  </Limit>\n</Policy>\n",
+        0644);
     WriteFile(root_ + "/conf/cups-files.conf",
               "User lp\nGroup lp\n"
               "ServerRoot " +
@@ -349,9 +385,15 @@ class PrivateCupsd {
     return pid;
   }
 
+  // Runs a client program of this scheduler: its CUPS_SERVER is this scheduler's socket,
+  // whichever scheduler the process environment names.
   int Run(const std::string& program, const std::vector<std::string>& args, std::string& out) {
     const std::string log = root_ + "/log/run.out";
+    const std::string previous = std::getenv("CUPS_SERVER") ? std::getenv("CUPS_SERVER") : "";
+    setenv("CUPS_SERVER", Socket().c_str(), 1);
     pid_t pid = Spawn(program, args, log);
+    setenv("CUPS_SERVER", previous.c_str(), 1);
+    if (previous.empty()) unsetenv("CUPS_SERVER");
     if (pid <= 0) {
       out = std::strerror(errno);
       return -1;
@@ -374,7 +416,26 @@ class PrivateCupsd {
     return s.str();
   }
 
+  // A port of 127.0.0.1 that nothing listens on right now.
+  static int FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+      port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+  }
+
   std::string root_;
+  bool ownFilters_ = false;
+  int port_ = -1;
+  std::vector<std::string> backends_;
   pid_t pid_ = -1;
   std::string failure_;
   std::optional<std::string> savedServer_;

@@ -1,10 +1,13 @@
 // The spooler against a real, private CUPS scheduler, and printer files on disk.
 #include "platform/spooler/spooler.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -219,6 +222,69 @@ TEST_F(SpoolerFileTest, AbandonedFileLeavesNothingAndKeepsAnOlderFile) {
     EXPECT_EQ(ReadAll(path), "the good file of yesterday");
     EXPECT_EQ(Names(), std::vector<std::string>{"job.prn"});
   }
+}
+
+// A print filter writes its printer data to /dev/stdout, a pipe: the bytes must go through
+// it, and the pipe must stay a pipe (a temporary file renamed over it would replace it). A
+// descriptor the program holds is used as it is, not opened again (the scheduler's pipe
+// belongs to another user).
+TEST_F(SpoolerFileTest, PipeTargetIsWrittenStraightThrough) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::string fifo = dir_ + "/out.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  struct Case {
+    std::string path;
+    int reader;
+  };
+  const std::vector<Case> cases = {
+      {fifo, open(fifo.c_str(), O_RDONLY | O_NONBLOCK)},
+      {"/dev/fd/" + std::to_string(held[1]), held[0]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_GE(c.reader, 0);
+    TSpoolerError error;
+    auto document = StartFileDocument(c.path, error);
+    ASSERT_NE(document, nullptr) << error.Text;
+    const std::string bytes = AllByteValues(8);  // within one pipe buffer
+    std::size_t written = 0;
+    ASSERT_TRUE(document->Write(bytes.data(), bytes.size(), written)) << document->LastError().Text;
+    EXPECT_EQ(written, bytes.size());
+    ASSERT_TRUE(document->Finish()) << document->LastError().Text;
+    std::string received(bytes.size() + 1, '\0');
+    const ssize_t n = read(c.reader, received.data(), received.size());
+    close(c.reader);
+    ASSERT_EQ(n, static_cast<ssize_t>(bytes.size()));
+    received.resize(static_cast<std::size_t>(n));
+    EXPECT_TRUE(received == bytes);
+  }
+  // The held descriptor stays open for its owner.
+  EXPECT_EQ(write(held[1], "x", 1), -1);  // its reader is closed now: EPIPE, not EBADF
+  EXPECT_EQ(errno, EPIPE);
+  close(held[1]);
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.fifo"});
+}
+
+// Renaming the finished file over a symbolic link would replace the link (with enough
+// rights, /dev/stdout itself); the file it points at gets the bytes instead.
+TEST_F(SpoolerFileTest, LinkStaysAndItsFileGetsTheBytes) {
+  const std::string file = dir_ + "/real.prn", link = dir_ + "/link.prn";
+  { std::ofstream(file) << "old"; }
+  std::filesystem::create_symlink(file, link);
+  TSpoolerError error;
+  auto document = StartFileDocument(link, error);
+  ASSERT_NE(document, nullptr) << error.Text;
+  const std::string bytes = AllByteValues(3);
+  std::size_t written = 0;
+  ASSERT_TRUE(document->Write(bytes.data(), bytes.size(), written));
+  ASSERT_TRUE(document->Finish()) << document->LastError().Text;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadAll(file), bytes);
 }
 
 TEST_F(SpoolerFileTest, FileThatCannotBeCreatedIsAnError) {
