@@ -12,6 +12,7 @@
 #include "platform/core/errors.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
+#include "tools/profilemaker/printer_gamut.h"
 #include "tools/profilemaker/table_builder.h"
 
 namespace zezivo {
@@ -86,30 +87,7 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   report.Smoothness = MeasureSmoothness(table);
 
   // Gamut boundary of the printable colours.
-  GamutBoundary boundary;
-  TGamutGrid& grid = boundary.PrinterGamut;
-  boundary.ResetGamut(grid, 5.0);
-  for (const TVector3& jab : samples)
-    AddGamutSample(grid, float(jab[0]), float(jab[1]), float(jab[2]));
-  // Near the paper and near the black the boundary's top and bottom bands hold only colours
-  // of very little chroma, which the search grid's steps of 1/32 reach in a few hues only;
-  // finer steps there keep those bands from sagging toward mid-tones in the other hues.
-  const auto fine = [&](double from, double to, int steps, double kFrom, double kTo, int kSteps) {
-    for (int c = 0; c <= steps; ++c)
-      for (int m = 0; m <= steps; ++m)
-        for (int y = 0; y <= steps; ++y)
-          for (int k = 0; k <= kSteps; ++k) {
-            const TCmyk x = {from + (to - from) * c / steps, from + (to - from) * m / steps,
-                             from + (to - from) * y / steps, kFrom + (kTo - kFrom) * k / kSteps};
-            if (x[0] + x[1] + x[2] + x[3] > maxInk) continue;
-            const TVector3 jab = printer.Jab(x);
-            AddGamutSample(grid, float(jab[0]), float(jab[1]), float(jab[2]));
-          }
-  };
-  fine(0.0, 0.125, 32, 0.0, 0.0625, 4);
-  fine(0.75, 1.0, 16, 0.875, 1.0, 4);
-  for (int s = 0; s <= kGamutLast; ++s) FillGapsInColumn(s, grid, 100.0, report.BlackJ);
-  for (int t = 0; t <= kGamutLast; ++t) FillGapsInRing(t, grid);
+  TGamutGrid grid = BuildPrinterGamut(printer, samples, maxInk, report.BlackJ, options.Threads);
   TGamutHeader header;
   header.BlackJ = float(report.BlackJ);
   header.Grid = &grid;
