@@ -12,15 +12,18 @@
 #include "platform/core/errors.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
+#include "tools/profilemaker/intent_fit.h"
 #include "tools/profilemaker/printer_gamut.h"
 #include "tools/profilemaker/table_builder.h"
 
 namespace zezivo {
 namespace {
 
-// UCR settings the profile recommends: the dialog's "Standard" preset, so that the black the
-// table carries in light colours goes back onto the colour inks.
-constexpr double kUcrX1 = 0.4, kUcrY1 = 0.5, kUcrX2 = 0.7, kUcrY2 = 1.0;
+// UCR settings the profile recommends: the dialog's "None" preset. The table already holds the
+// inks that print each colour with the black it chose; moving black onto the colour inks
+// through the per-ink lightness tables darkens the colour (a mid grey by about 10 L*), so the
+// table's inks go to the printer as they are.
+constexpr double kUcrX1 = 1.0, kUcrY1 = 0.5, kUcrX2 = 1.0, kUcrY2 = 0.0;
 
 std::string Fixed(double v, int decimals) {
   char buf[64];
@@ -180,12 +183,10 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
 
   SaveGamutToIni(ini, header);
 
-  for (int i = 0; i < 4; ++i) {
-    const auto intent = TQuickIntent(i);
-    TGmaRecord record = DefaultGmaRecord();
-    ApplyQuickIntent(record, intent, stored, storedHeader.BlackJ);
-    WriteGmaRecord(record, QuickIntentSection(intent), ini);
-  }
+  // The four records fitted to this printer, in the sections of the quick intents.
+  const TIntentFit intents = FitIntentRecords(stored, storedHeader.BlackJ, printer, maxInk);
+  for (int i = 0; i < 4; ++i)
+    WriteGmaRecord(intents.Records[std::size_t(i)], QuickIntentSection(TQuickIntent(i)), ini);
 
   for (int i = 0; i < 8; ++i)
     ini.WriteString("Black Generation", kBlackGenerationKeys[i],
