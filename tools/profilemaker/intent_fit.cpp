@@ -570,7 +570,7 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
   photo.Desc.assign("Photo");
   photo.RenderingIntent = 3;
   photo.Clipping = 0.75;
-  const TVividShape photoShape{0.5, 0.6, 10.0};
+  const TVividShape photoShape{1.0, 1.0, 10.0};
   FitTowardTargets(photo, units, data, photoShape,
                    [&](TGmaRecord& r, const std::vector<double>& preJ) {
                      FitFocalRange(r, data, preJ, photoShape.minSpread);

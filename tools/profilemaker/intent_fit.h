@@ -24,8 +24,10 @@
 // can print where they are: identity lightness curve onto the printer's range, no chroma change,
 // no hue parameters but the editor's focal range preset, knee at 0.95. GMA_2 "Saturation" is the
 // vivid fit in the K Clip method (K point at the target lightness) with a chroma boost, so that
-// colours move out onto the boundary. GMA_3 "Photo" is a gentler vivid: half the hue turn, the
-// lightness moved 60 % of the way, a softer knee.
+// colours move out onto the boundary. GMA_3 "Photo" is a gentler vivid: half the hue turn, a
+// wider focal range and a softer knee (0.75), so gradations keep more of their steps. (Moving
+// the lightness only part of the way does not make it gentler: a light yellow left above the
+// printer's cusp lands where the boundary has little chroma.)
 #pragma once
 
 #include <array>

@@ -192,6 +192,10 @@ double RayMeetsFace(const PrinterAppearance& printer, const TFace& face, const d
   return bestR;
 }
 
+// Starts of the ray searches on one face: the raster colours within kStartAngle of the ray.
+constexpr std::size_t kStartsPerFace = 6;
+constexpr double kStartAngle = 10.0 * 3.14159265358979323846 / 180.0;
+
 }  // namespace
 
 TGamutCheck CheckPrinterGamut(const TGamutGrid& grid, const PrinterAppearance& printer,
@@ -227,18 +231,27 @@ TGamutCheck CheckPrinterGamut(const TGamutGrid& grid, const PrinterAppearance& p
     const double dir[3] = {p[0] / stored, p[1] / stored, p[2] / stored};
     double surface = -1.0;
     for (std::size_t f = 0; f < faces.size(); ++f) {
-      const TStart* best = nullptr;
-      double bestCos = std::cos(4.0 * 3.14159265358979323846 / 180.0);
-      for (const TStart& s : starts[f]) {
-        const double c = s.dir[0] * dir[0] + s.dir[1] * dir[1] + s.dir[2] * dir[2];
-        if (c > bestCos) {
-          bestCos = c;
-          best = &s;
+      // A face can meet the ray more than once (it folds): Newton from the few raster
+      // colours nearest to the ray's direction, the farthest meeting kept.
+      std::array<const TStart*, kStartsPerFace> nearest{};
+      std::array<double, kStartsPerFace> cosines{};
+      cosines.fill(std::cos(kStartAngle));
+      for (const TStart& st : starts[f]) {
+        const double c = st.dir[0] * dir[0] + st.dir[1] * dir[1] + st.dir[2] * dir[2];
+        for (std::size_t k = 0; k < nearest.size(); ++k) {
+          if (c <= cosines[k]) continue;
+          for (std::size_t m = nearest.size() - 1; m > k; --m) {
+            nearest[m] = nearest[m - 1];
+            cosines[m] = cosines[m - 1];
+          }
+          nearest[k] = &st;
+          cosines[k] = c;
+          break;
         }
       }
-      if (best == nullptr) continue;
-      const double r = RayMeetsFace(printer, faces[f], dir, best->u, best->v, best->r);
-      surface = std::max(surface, r);
+      for (const TStart* st : nearest)
+        if (st != nullptr)
+          surface = std::max(surface, RayMeetsFace(printer, faces[f], dir, st->u, st->v, st->r));
     }
     if (surface < 0.0) return;
     met[std::size_t(i)] = 1;
