@@ -372,6 +372,7 @@ int Run(const std::string& ours, const std::string& peerPath, const std::string&
         for (int b = 0; b < kN; ++b)
           grid[std::size_t((r * kN + g) * kN + b)] = pipeline.Inks(r * kStep, g * kStep, b * kStep);
     int largest = 0;
+    std::array<int, 3> where{};
     for (int r = 0; r < kN; ++r)
       for (int g = 0; g < kN; ++g)
         for (int b = 0; b < kN; ++b) {
@@ -381,12 +382,17 @@ int Run(const std::string& ours, const std::string& peerPath, const std::string&
                                b + 1 < kN ? (r * kN + g) * kN + b + 1 : -1};
           for (int n : next) {
             if (n < 0) continue;
-            for (int i = 0; i < 4; ++i)
-              largest = std::max(
-                  largest, std::abs(x[std::size_t(i)] - grid[std::size_t(n)][std::size_t(i)]));
+            for (int i = 0; i < 4; ++i) {
+              const int step = std::abs(x[std::size_t(i)] - grid[std::size_t(n)][std::size_t(i)]);
+              if (step > largest) {
+                largest = step;
+                where = {r * kStep, g * kStep, b * kStep};
+              }
+            }
           }
         }
-    std::printf("   job table step max %d\n", largest);
+    std::printf("   job table step max %d (at RGB %d,%d,%d)\n", largest, where[0], where[1],
+                where[2]);
     if (s == 0)
       for (const TPrimary& p : kPrimaries) {
         const auto inks = pipeline.Inks(p.r, p.g, p.b);

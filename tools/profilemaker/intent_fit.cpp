@@ -22,6 +22,9 @@ double HueDegrees(double a, double b) {
   const double h = Degrees(std::atan2(b, a));
   return h < 0 ? h + 360.0 : h;
 }
+double Chroma(const TVector3& jab) {
+  return std::hypot(jab[1], jab[2]);
+}
 double HueDistance(double h1, double h2) {
   const double d = std::fabs(h1 - h2);
   return d > 180.0 ? 360.0 - d : d;
@@ -475,6 +478,9 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
     const std::size_t index = data.size();
     const double reachJ =
         kReachableShare * (std::fabs(reach.dRange[index]) + std::fabs(reach.dSkew[index]));
+    // The chroma range can raise the chroma by at most C/180 of itself.
+    const double displayC = Chroma(anchorColours[index]);
+    const double reachC = displayC * (1.0 + kReachableShare * displayC / 180.0);
     TAnchorData d;
     const TVector3 rgb = {double(anchor.colour & 0xFF), double((anchor.colour >> 8) & 0xFF),
                           double((anchor.colour >> 16) & 0xFF)};
@@ -492,6 +498,7 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
       const double labHue = HueDegrees(v.lab[1], v.lab[2]);
       if (HueDistance(labHue, d.labHue) > kMaxHueMove) continue;
       if (std::fabs(v.jab.J - reach.j0[index]) > reachJ) continue;
+      if (std::hypot(v.jab.a, v.jab.b) > reachC) continue;
       double turn = v.hue - d.hue;
       turn -= 2 * kPi * std::round(turn / (2 * kPi));
       const double share = std::hypot(v.lab[1], v.lab[2]) / std::max(1e-9, hull.ChromaAt(labHue));
