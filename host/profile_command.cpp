@@ -11,6 +11,7 @@
 #include "color/usegment.h"
 #include "gmatools/image_preview.h"
 #include "host/plugin_api.h"
+#include "host/profile_report_command.h"
 #include "platform/fs/fs.h"
 #include "platform/graphics/imagefile.h"
 #include "platform/registry/registry.h"
@@ -28,7 +29,8 @@ constexpr char kUsage[] =
     "       zezivo profile find\n"
     "       zezivo profile check [PROFILE]\n"
     "       zezivo profile preview PROFILE -o OUT.png\n"
-    "       zezivo profile curves PROFILE -o OUT.png";
+    "       zezivo profile curves PROFILE -o OUT.png\n"
+    "       zezivo profile report PROFILE [--ti3 DATA] [-o REPORT.png] [--html REPORT.html]";
 
 // The colour units as the module sets them up, for the pictures.
 struct ColourUnits {
@@ -87,6 +89,8 @@ void NeedProfile(const Args& a, bool output) {
 }  // namespace
 
 int ProfileCommand(const TModule& module, const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "report")
+    return ProfileReportCommand({args.begin() + 1, args.end()});
   const Args a = Parse(args);
   if (a.verb == "info") {
     NeedProfile(a, false);
