@@ -121,7 +121,12 @@ int QueueIndex(const std::string& queue) {
 // Applies the options the way a host does: single settings through the datatype items,
 // the rest through the driver data block.
 void ApplyOptions(const TPluginApi& api, const Options& o) {
-  if (o.profile) api.SetItem(10, *o.profile);
+  // A host that names a profile sets the job's rendering intent too, which reads the profile's
+  // record for it (Default) into the data block; without it the job maps with a reset record.
+  if (o.profile) {
+    api.SetItem(10, *o.profile);
+    api.SetItem(21, "0");
+  }
   if (o.output) {
     api.SetItem(14, std::filesystem::absolute(*o.output).string());
   } else if (o.queue) {
