@@ -83,10 +83,10 @@ std::vector<double> SolveDense(std::vector<double> a, std::vector<double> b, int
 struct TBlockPenalty {
   double smooth, pull;
 };
-std::vector<double> FitAnchors(const std::vector<std::vector<double>>& rows,
-                               const std::vector<double>& y,
-                               const std::vector<TBlockPenalty>& blocks,
-                               const std::vector<double>& weights) {
+std::vector<double> SolveAnchors(const std::vector<std::vector<double>>& rows,
+                                 const std::vector<double>& y,
+                                 const std::vector<TBlockPenalty>& blocks,
+                                 const std::vector<double>& weights) {
   const int n = int(blocks.size()) * kGmaAnchorCount;
   std::vector<double> a(std::size_t(n * n), 0.0), b(std::size_t(n), 0.0);
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -109,6 +109,34 @@ std::vector<double> FitAnchors(const std::vector<std::vector<double>>& rows,
     }
   }
   return SolveDense(std::move(a), std::move(b), n);
+}
+
+// The largest difference between neighbouring anchors (around the hue circle) in any block.
+double LargestStep(const std::vector<double>& x) {
+  double step = 0.0;
+  for (std::size_t o = 0; o < x.size(); o += kGmaAnchorCount)
+    for (int k = 0; k < kGmaAnchorCount; ++k)
+      step = std::max(
+          step, std::fabs(x[o + std::size_t(k)] - x[o + std::size_t((k + 1) % kGmaAnchorCount)]));
+  return step;
+}
+
+// The most two neighbouring anchors of one parameter may differ by: the curves of the editor's
+// curve view then rise at most this much between two anchors, however the display colours sit
+// among them.
+constexpr double kMaxCurveStep = 0.5;
+
+// SolveAnchors, the smoothness penalty raised until no two neighbouring anchors differ by more
+// than kMaxCurveStep (or the penalty has grown a thousandfold).
+std::vector<double> FitAnchors(const std::vector<std::vector<double>>& rows,
+                               const std::vector<double>& y, std::vector<TBlockPenalty> blocks,
+                               const std::vector<double>& weights) {
+  std::vector<double> x = SolveAnchors(rows, y, blocks, weights);
+  for (int round = 0; round < 5 && LargestStep(x) > kMaxCurveStep; ++round) {
+    for (TBlockPenalty& b : blocks) b.smooth = std::max(4.0 * b.smooth, 1e-3);
+    x = SolveAnchors(rows, y, blocks, weights);
+  }
+  return x;
 }
 
 // The largest chroma the printer's boundary reaches at a CIELAB hue: the edge of the a*b* hull
