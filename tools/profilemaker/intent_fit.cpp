@@ -83,10 +83,12 @@ std::vector<double> SolveDense(std::vector<double> a, std::vector<double> b, int
 struct TBlockPenalty {
   double smooth, pull;
 };
+// `steps` (one per anchor of every block, may be empty) weighs (x_k − x_k+1)² besides.
 std::vector<double> SolveAnchors(const std::vector<std::vector<double>>& rows,
                                  const std::vector<double>& y,
                                  const std::vector<TBlockPenalty>& blocks,
-                                 const std::vector<double>& weights) {
+                                 const std::vector<double>& weights,
+                                 const std::vector<double>& steps = {}) {
   const int n = int(blocks.size()) * kGmaAnchorCount;
   std::vector<double> a(std::size_t(n * n), 0.0), b(std::size_t(n), 0.0);
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -106,6 +108,13 @@ std::vector<double> SolveAnchors(const std::vector<std::vector<double>>& rows,
         for (int j = 0; j < 3; ++j)
           a[std::size_t((o + idx[i]) * n + o + idx[j])] += blocks[blk].smooth * coef[i] * coef[j];
       a[std::size_t((o + k) * n + o + k)] += blocks[blk].pull;
+      if (steps.empty()) continue;
+      const double w = steps[std::size_t(o + k)];
+      const std::size_t p = std::size_t(o + k), q = std::size_t(o + idx[2]);
+      a[p * std::size_t(n) + p] += w;
+      a[q * std::size_t(n) + q] += w;
+      a[p * std::size_t(n) + q] -= w;
+      a[q * std::size_t(n) + p] -= w;
     }
   }
   return SolveDense(std::move(a), std::move(b), n);
@@ -123,18 +132,27 @@ double LargestStep(const std::vector<double>& x) {
 
 // The most two neighbouring anchors of one parameter may differ by: the curves of the editor's
 // curve view then rise at most this much between two anchors, however the display colours sit
-// among them.
+// among them. The focal range and the K point follow the lightness of the printer's cusp, which
+// itself falls steeply from yellow to green: they may rise further.
 constexpr double kMaxCurveStep = 0.5;
+constexpr double kMaxFocalCurveStep = 1.0;
 
-// SolveAnchors, the smoothness penalty raised until no two neighbouring anchors differ by more
-// than kMaxCurveStep (or the penalty has grown a thousandfold).
+// SolveAnchors, with a penalty on each pair of neighbouring anchors that differ by more than
+// `maxStep`, raised until none does (or for a few rounds): only the steep places of a curve are
+// flattened, the rest keeps its fit.
 std::vector<double> FitAnchors(const std::vector<std::vector<double>>& rows,
-                               const std::vector<double>& y, std::vector<TBlockPenalty> blocks,
-                               const std::vector<double>& weights) {
+                               const std::vector<double>& y,
+                               const std::vector<TBlockPenalty>& blocks,
+                               const std::vector<double>& weights, double maxStep = kMaxCurveStep) {
   std::vector<double> x = SolveAnchors(rows, y, blocks, weights);
-  for (int round = 0; round < 5 && LargestStep(x) > kMaxCurveStep; ++round) {
-    for (TBlockPenalty& b : blocks) b.smooth = std::max(4.0 * b.smooth, 1e-3);
-    x = SolveAnchors(rows, y, blocks, weights);
+  std::vector<double> steps(x.size(), 0.0);
+  for (int round = 0; round < 12 && LargestStep(x) > maxStep + 1e-3; ++round) {
+    for (std::size_t o = 0; o < x.size(); o += kGmaAnchorCount)
+      for (int k = 0; k < kGmaAnchorCount; ++k) {
+        const std::size_t p = o + std::size_t(k), q = o + std::size_t((k + 1) % kGmaAnchorCount);
+        if (std::fabs(x[p] - x[q]) > maxStep) steps[p] = std::max(4.0 * steps[p], 1e-3);
+      }
+    x = SolveAnchors(rows, y, blocks, weights, steps);
   }
   return x;
 }
@@ -369,7 +387,7 @@ void FitFocalRange(TGmaRecord& r, const std::vector<TAnchorData>& data,
   const auto rows = Rows(data);
   std::vector<double> y;
   for (double j : preJ) y.push_back((j - 50.0) / 50.0);
-  SetParam(r, kTarget, FitAnchors(rows, y, {kSmoothOnly}, RowWeights(data)));
+  SetParam(r, kTarget, FitAnchors(rows, y, {kSmoothOnly}, RowWeights(data), kMaxFocalCurveStep));
   // Wide enough at every colour's hue to hold its lightness, with a margin.
   std::vector<double> spread(kGmaAnchorCount, minSpread / 50.0);
   for (int pass = 0; pass < 50; ++pass)
@@ -595,8 +613,10 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
           const double c = std::hypot(data[i].target[1], data[i].target[2]);
           chroma.push_back((kDefaultKPointAmount * c - 50.0) / 50.0);
         }
-        SetParam(r, kTarget, FitAnchors(rows, target, {kSmoothOnly}, RowWeights(data)));
-        SetParam(r, kLtarSpread, FitAnchors(rows, chroma, {kSmoothOnly}, RowWeights(data)));
+        SetParam(r, kTarget,
+                 FitAnchors(rows, target, {kSmoothOnly}, RowWeights(data), kMaxFocalCurveStep));
+        SetParam(r, kLtarSpread,
+                 FitAnchors(rows, chroma, {kSmoothOnly}, RowWeights(data), kMaxFocalCurveStep));
       });
 
   // GMA_3: photo, a gentler vivid.
