@@ -40,7 +40,7 @@
 namespace zezivo {
 
 // How far the fit may turn a display colour's CIELAB hue, in degrees.
-inline constexpr double kMaxHueMove = 8.0;
+inline constexpr double kMaxHueMove = 7.5;
 
 // One anchor colour of a fitted record: where it starts, what it aims at, where it lands.
 struct TAnchorFit {
