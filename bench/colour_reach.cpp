@@ -45,6 +45,7 @@
 #include "profiles/upaths.h"
 #include "profiles/uprofile_info.h"
 #include "tools/profilemaker/cgats.h"
+#include "tools/profilemaker/intent_fit.h"
 
 namespace zezivo {
 namespace {
@@ -113,48 +114,6 @@ cmsCIELab MediaRelativeLab(const cmsCIEXYZ& xyz, const cmsCIEXYZ& paper) {
   cmsXYZ2Lab(cmsD50_XYZ(), &lab, &adapted);
   return lab;
 }
-
-// The edge of the measured colours' a*b* hull: the largest chroma the printer reaches at a hue.
-class MeasuredHull {
- public:
-  explicit MeasuredHull(std::vector<std::array<double, 2>> pts) {
-    std::sort(pts.begin(), pts.end());
-    std::vector<std::array<double, 2>> h(2 * pts.size());
-    std::size_t k = 0;
-    const auto cross = [](const auto& o, const auto& a, const auto& b) {
-      return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-    };
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-      while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
-      h[k++] = pts[i];
-    }
-    for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-      while (k >= t && cross(h[k - 2], h[k - 1], pts[i - 1]) <= 0) --k;
-      h[k++] = pts[i - 1];
-    }
-    h.resize(k - 1);
-    hull_ = std::move(h);
-  }
-  // Distance from the origin to the hull's edge along the hue.
-  double ChromaAt(double hueDegrees) const {
-    const double dx = std::cos(hueDegrees * kPi / 180.0), dy = std::sin(hueDegrees * kPi / 180.0);
-    double best = 0.0;
-    for (std::size_t i = 0; i < hull_.size(); ++i) {
-      const auto& p = hull_[i];
-      const auto& q = hull_[(i + 1) % hull_.size()];
-      const double ex = q[0] - p[0], ey = q[1] - p[1];
-      const double den = dx * ey - dy * ex;
-      if (std::fabs(den) < 1e-12) continue;
-      const double t = (p[0] * ey - p[1] * ex) / den;  // along the ray
-      const double u = (p[0] * dy - p[1] * dx) / den;  // along the edge
-      if (t > 0 && u >= -1e-9 && u <= 1 + 1e-9) best = std::max(best, t);
-    }
-    return best;
-  }
-
- private:
-  std::vector<std::array<double, 2>> hull_;
-};
 
 struct TMeasurements {
   std::vector<cmsCIELab> Lab;  // media-relative
@@ -314,7 +273,8 @@ int Run(const std::string& ours, const std::string& peerPath, const std::string&
   const TMeasurements measured = ReadTi3(ti3);
   std::vector<std::array<double, 2>> ab;
   for (const cmsCIELab& l : measured.Lab) ab.push_back({l.a, l.b});
-  const MeasuredHull hull(std::move(ab));
+  // The largest chroma the printer reaches at a hue: the edge of the measured colours' a*b* hull.
+  const TChromaHull hull(std::move(ab));
 
   // Display colours the printer can print, by the peer's judgement.
   std::vector<std::array<int, 3>> inGamut;

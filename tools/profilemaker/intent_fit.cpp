@@ -157,49 +157,6 @@ std::vector<double> FitAnchors(const std::vector<std::vector<double>>& rows,
   return x;
 }
 
-// The largest chroma the printer's boundary reaches at a CIELAB hue: the edge of the a*b* hull
-// of its boundary colours.
-class ChromaHull {
- public:
-  explicit ChromaHull(std::vector<std::array<double, 2>> pts) {
-    std::sort(pts.begin(), pts.end());
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    const auto cross = [](const auto& o, const auto& a, const auto& b) {
-      return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-    };
-    std::vector<std::array<double, 2>> h(2 * pts.size() + 1);
-    std::size_t k = 0;
-    for (const auto& p : pts) {
-      while (k >= 2 && cross(h[k - 2], h[k - 1], p) <= 0) --k;
-      h[k++] = p;
-    }
-    for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-      while (k >= t && cross(h[k - 2], h[k - 1], pts[i - 1]) <= 0) --k;
-      h[k++] = pts[i - 1];
-    }
-    h.resize(k > 0 ? k - 1 : 0);
-    hull_ = std::move(h);
-  }
-  double ChromaAt(double hueDegrees) const {
-    const double dx = std::cos(hueDegrees * kPi / 180.0), dy = std::sin(hueDegrees * kPi / 180.0);
-    double best = 0.0;
-    for (std::size_t i = 0; i < hull_.size(); ++i) {
-      const auto& p = hull_[i];
-      const auto& q = hull_[(i + 1) % hull_.size()];
-      const double ex = q[0] - p[0], ey = q[1] - p[1];
-      const double den = dx * ey - dy * ex;
-      if (std::fabs(den) < 1e-12) continue;
-      const double t = (p[0] * ey - p[1] * ex) / den;
-      const double u = (p[0] * dy - p[1] * dx) / den;
-      if (t > 0 && u >= -1e-9 && u <= 1 + 1e-9) best = std::max(best, t);
-    }
-    return best;
-  }
-
- private:
-  std::vector<std::array<double, 2>> hull_;
-};
-
 // The colour units as the driver sets them up for a profile, on the fitted printer gamut.
 class FitUnits {
  public:
@@ -455,6 +412,42 @@ void FitTowardTargets(TGmaRecord& r, FitUnits& units, const std::vector<TAnchorD
 
 }  // namespace
 
+TChromaHull::TChromaHull(std::vector<std::array<double, 2>> pts) {
+  std::sort(pts.begin(), pts.end());
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  const auto cross = [](const auto& o, const auto& a, const auto& b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  };
+  std::vector<std::array<double, 2>> h(2 * pts.size() + 1);
+  std::size_t k = 0;
+  for (const auto& p : pts) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], p) <= 0) --k;
+    h[k++] = p;
+  }
+  for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && cross(h[k - 2], h[k - 1], pts[i - 1]) <= 0) --k;
+    h[k++] = pts[i - 1];
+  }
+  h.resize(k > 0 ? k - 1 : 0);
+  hull_ = std::move(h);
+}
+
+double TChromaHull::ChromaAt(double hueDegrees) const {
+  const double dx = std::cos(hueDegrees * kPi / 180.0), dy = std::sin(hueDegrees * kPi / 180.0);
+  double best = 0.0;
+  for (std::size_t i = 0; i < hull_.size(); ++i) {
+    const auto& p = hull_[i];
+    const auto& q = hull_[(i + 1) % hull_.size()];
+    const double ex = q[0] - p[0], ey = q[1] - p[1];
+    const double den = dx * ey - dy * ex;
+    if (std::fabs(den) < 1e-12) continue;
+    const double t = (p[0] * ey - p[1] * ex) / den;  // along the ray
+    const double u = (p[0] * dy - p[1] * dx) / den;  // along the edge
+    if (t > 0 && u >= -1e-9 && u <= 1 + 1e-9) best = std::max(best, t);
+  }
+  return best;
+}
+
 TVector3 MediaRelativeLab(const TVector3& xyz, const TVector3& paper) {
   return XyzToLab(Adapt(xyz, paper, kD50White));
 }
@@ -508,7 +501,7 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
     const TVector3 lab = labOf({jab[0], jab[1], jab[2]});
     ab.push_back({lab[1], lab[2]});
   }
-  const ChromaHull hull(std::move(ab));
+  const TChromaHull hull(std::move(ab));
 
   std::vector<TAnchorData> data;
   const TGmaRecord defaults = DefaultGmaRecord();

@@ -32,6 +32,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "color/gamut_transform.h"
 #include "color/usegment.h"
@@ -69,6 +70,17 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
 // The largest difference between neighbouring anchors (around the hue circle) of any of the
 // seven used hue parameters of a record.
 double LargestCurveStep(const TGmaRecord& record);
+
+// The largest chroma a set of colours reaches at a CIELAB hue: the edge of their a*b* hull, as the
+// distance from the neutral point along the hue (0 where the hull does not surround it).
+class TChromaHull {
+ public:
+  explicit TChromaHull(std::vector<std::array<double, 2>> ab);
+  double ChromaAt(double hueDegrees) const;
+
+ private:
+  std::vector<std::array<double, 2>> hull_;
+};
 
 // Media-relative CIELAB of model XYZ: Bradford-adapted from the paper to D50.
 TVector3 MediaRelativeLab(const TVector3& xyz, const TVector3& paper);

@@ -31,11 +31,8 @@ class IntentFitTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     model_ = std::make_unique<PrinterModel>(testing_pm::SyntheticPrinter());
-    cam_ = std::make_unique<Ciecam97s>();
-    ColourConversions conversions(*cam_);
-    const TVector3 paper = model_->PaperXyz();
-    conversions.SetPrinterPoints({paper[0] / paper[1], 1.0, paper[2] / paper[1]}, {0, 0, 0});
-    printer_ = std::make_unique<PrinterAppearance>(*model_, cam_->Viewing(kCamLab));
+    printer_ =
+        std::make_unique<PrinterAppearance>(*model_, testing_pm::PrinterSideViewing(*model_));
     blackJ_ = printer_->Jab({1, 1, 1, 1})[0];
     TGamutGrid built = BuildPrinterGamut(*printer_, {}, 4.0, blackJ_, 4);
     TGamutHeader header;
@@ -53,7 +50,6 @@ class IntentFitTest : public ::testing::Test {
     fit_.reset();
     grid_.reset();
     printer_.reset();
-    cam_.reset();
     model_.reset();
   }
 
@@ -78,7 +74,6 @@ class IntentFitTest : public ::testing::Test {
   };
 
   static std::unique_ptr<PrinterModel> model_;
-  static std::unique_ptr<Ciecam97s> cam_;
   static std::unique_ptr<PrinterAppearance> printer_;
   static std::unique_ptr<TGamutGrid> grid_;
   static std::unique_ptr<TIntentFit> fit_;
@@ -86,7 +81,6 @@ class IntentFitTest : public ::testing::Test {
 };
 
 std::unique_ptr<PrinterModel> IntentFitTest::model_;
-std::unique_ptr<Ciecam97s> IntentFitTest::cam_;
 std::unique_ptr<PrinterAppearance> IntentFitTest::printer_;
 std::unique_ptr<TGamutGrid> IntentFitTest::grid_;
 std::unique_ptr<TIntentFit> IntentFitTest::fit_;

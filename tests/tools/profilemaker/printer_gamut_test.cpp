@@ -17,30 +17,24 @@ class PrinterGamutTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     model_ = std::make_unique<PrinterModel>(testing_pm::SyntheticPrinter());
-    cam_ = std::make_unique<Ciecam97s>();
-    ColourConversions conversions(*cam_);
-    const TVector3 paper = model_->PaperXyz();
-    conversions.SetPrinterPoints({paper[0] / paper[1], 1.0, paper[2] / paper[1]}, {0, 0, 0});
-    printer_ = std::make_unique<PrinterAppearance>(*model_, cam_->Viewing(kCamLab));
+    printer_ =
+        std::make_unique<PrinterAppearance>(*model_, testing_pm::PrinterSideViewing(*model_));
     blackJ_ = printer_->Jab({1, 1, 1, 1})[0];
     grid_ = std::make_unique<TGamutGrid>(BuildPrinterGamut(*printer_, {}, 4.0, blackJ_, 4));
   }
   static void TearDownTestSuite() {
     grid_.reset();
     printer_.reset();
-    cam_.reset();
     model_.reset();
   }
 
   static std::unique_ptr<PrinterModel> model_;
-  static std::unique_ptr<Ciecam97s> cam_;
   static std::unique_ptr<PrinterAppearance> printer_;
   static std::unique_ptr<TGamutGrid> grid_;
   static double blackJ_;
 };
 
 std::unique_ptr<PrinterModel> PrinterGamutTest::model_;
-std::unique_ptr<Ciecam97s> PrinterGamutTest::cam_;
 std::unique_ptr<PrinterAppearance> PrinterGamutTest::printer_;
 std::unique_ptr<TGamutGrid> PrinterGamutTest::grid_;
 double PrinterGamutTest::blackJ_ = 0.0;

@@ -34,12 +34,9 @@ class ProfileReportTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern + "/";
     model_ = std::make_unique<PrinterModel>(testing_pm::SyntheticPrinter());
-    Ciecam97s cam;
-    ColourConversions conversions(cam);
     const TVector3 paper = model_->PaperXyz();
     const TVector3 white = {paper[0] / paper[1], 1.0, paper[2] / paper[1]};
-    conversions.SetPrinterPoints(white, {0, 0, 0});
-    const PrinterAppearance printer(*model_, cam.Viewing(kCamLab));
+    const PrinterAppearance printer(*model_, testing_pm::PrinterSideViewing(*model_));
     const double blackJ = printer.Jab({1, 1, 1, 1})[0];
     TGamutGrid grid = BuildPrinterGamut(printer, {}, 4.0, blackJ, 4);
 
