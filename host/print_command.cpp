@@ -91,7 +91,12 @@ Options Parse(const std::vector<std::string>& args) {
 // Applies the options the way a host does: single settings through the datatype items,
 // the rest through the driver data block.
 void ApplyOptions(const TPluginApi& api, const Options& o) {
-  if (o.profile) api.SetItem(kItemProfilePath, *o.profile);
+  // A host that names a profile sets the job's rendering intent too, which reads the profile's
+  // record for it (Default) into the data block; without it the job maps with a reset record.
+  if (o.profile) {
+    api.SetItem(kItemProfilePath, *o.profile);
+    api.SetItem(kItemIntent, "0");
+  }
   if (o.output) {
     api.SetItem(kItemOutputFile, std::filesystem::absolute(*o.output).string());
   } else if (o.queue) {

@@ -10,8 +10,9 @@ measurements=/usr/share/color/icc/FOGRA39L.ti3
 profile="$(pwd)/$build/profiles/FOGRA39L.icc"
 mkdir -p "$out/demo-home" "$build/profiles"
 export QUILLMONT_HOME="$(cd "$out" && pwd)/demo-home"
-# The profile is made once and kept with the build.
-if [ ! -f "$profile" ] || [ "$measurements" -nt "$profile" ]; then
+# The profile is made once and kept with the build, and made again when the measurements or the
+# host that makes it are newer.
+if [ ! -f "$profile" ] || [ "$measurements" -nt "$profile" ] || [ "$build/zezivo" -nt "$profile" ]; then
   "$build/zezivo" make-profile "$measurements" -o "$profile" >/dev/null
 fi
 "$build/zezivo" print -o "$out/demo.prn" --profile "$profile"

@@ -7,6 +7,7 @@
 #include "gmatools/image_preview.h"
 #include "host/plugin_api.h"
 #include "host/tools/colour_units.h"
+#include "host/tools/profile_report_command.h"
 #include "platform/fs/fs.h"
 #include "platform/graphics/imagefile.h"
 #include "profiles/profile_pictures.h"
@@ -22,7 +23,8 @@ constexpr char kUsage[] =
     "       zezivo profile find\n"
     "       zezivo profile check [PROFILE]\n"
     "       zezivo profile preview PROFILE -o OUT.png\n"
-    "       zezivo profile curves PROFILE -o OUT.png";
+    "       zezivo profile curves PROFILE -o OUT.png\n"
+    "       zezivo profile report PROFILE [--ti3 DATA] [-o REPORT.png] [--html REPORT.html]";
 
 // The driver's current settings, as the module holds them after start-up.
 TProfileSettings CurrentSettings(const TModule& module) {
@@ -58,6 +60,8 @@ void NeedProfile(const Args& a, bool output) {
 }  // namespace
 
 int ProfileCommand(const TModule& module, const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "report")
+    return ProfileReportCommand({args.begin() + 1, args.end()});
   const Args a = Parse(args);
   if (a.verb == "info") {
     NeedProfile(a, false);

@@ -12,14 +12,18 @@
 #include "platform/core/errors.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
+#include "tools/profilemaker/intent_fit.h"
+#include "tools/profilemaker/printer_gamut.h"
 #include "tools/profilemaker/table_builder.h"
 
 namespace zezivo {
 namespace {
 
-// UCR settings the profile recommends: the dialog's "Standard" preset, so that the black the
-// table carries in light colours goes back onto the colour inks.
-constexpr double kUcrX1 = 0.4, kUcrY1 = 0.5, kUcrX2 = 0.7, kUcrY2 = 1.0;
+// UCR settings the profile recommends: the dialog's "None" preset. The table already holds the
+// inks that print each colour with the black it chose; moving black onto the colour inks
+// through the per-ink lightness tables darkens the colour (a mid grey by about 10 L*), so the
+// table's inks go to the printer as they are.
+constexpr double kUcrX1 = 1.0, kUcrY1 = 0.5, kUcrX2 = 1.0, kUcrY2 = 0.0;
 
 std::string Fixed(double v, int decimals) {
   char buf[64];
@@ -104,30 +108,7 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   report.Smoothness = MeasureSmoothness(table);
 
   // Gamut boundary of the printable colours.
-  GamutBoundary boundary;
-  TGamutGrid& grid = boundary.PrinterGamut;
-  boundary.ResetGamut(grid, 5.0);
-  for (const TVector3& jab : samples)
-    AddGamutSample(grid, float(jab[0]), float(jab[1]), float(jab[2]));
-  // Near the paper and near the black the boundary's top and bottom bands hold only colours
-  // of very little chroma, which the search grid's steps of 1/32 reach in a few hues only;
-  // finer steps there keep those bands from sagging toward mid-tones in the other hues.
-  const auto fine = [&](double from, double to, int steps, double kFrom, double kTo, int kSteps) {
-    for (int c = 0; c <= steps; ++c)
-      for (int m = 0; m <= steps; ++m)
-        for (int y = 0; y <= steps; ++y)
-          for (int k = 0; k <= kSteps; ++k) {
-            const TCmyk x = {from + (to - from) * c / steps, from + (to - from) * m / steps,
-                             from + (to - from) * y / steps, kFrom + (kTo - kFrom) * k / kSteps};
-            if (x[0] + x[1] + x[2] + x[3] > maxInk) continue;
-            const TVector3 jab = printer.Jab(x);
-            AddGamutSample(grid, float(jab[0]), float(jab[1]), float(jab[2]));
-          }
-  };
-  fine(0.0, 0.125, 32, 0.0, 0.0625, 4);
-  fine(0.75, 1.0, 16, 0.875, 1.0, 4);
-  for (int s = 0; s <= kGamutLast; ++s) FillGapsInColumn(s, grid, 100.0, report.BlackJ);
-  for (int t = 0; t <= kGamutLast; ++t) FillGapsInRing(t, grid);
+  TGamutGrid grid = BuildPrinterGamut(printer, samples, maxInk, report.BlackJ, options.Threads);
   TGamutHeader header;
   header.BlackJ = float(report.BlackJ);
   header.Grid = &grid;
@@ -219,12 +200,10 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
 
   SaveGamutToIni(ini, header);
 
-  for (int i = 0; i < 4; ++i) {
-    const auto intent = TQuickIntent(i);
-    TGmaRecord record = DefaultGmaRecord();
-    ApplyQuickIntent(record, intent, stored, storedHeader.BlackJ);
-    WriteGmaRecord(record, QuickIntentSection(intent), ini);
-  }
+  // The four records fitted to this printer, in the sections of the quick intents.
+  const TIntentFit intents = FitIntentRecords(stored, storedHeader.BlackJ, printer, maxInk);
+  for (int i = 0; i < 4; ++i)
+    WriteGmaRecord(intents.Records[std::size_t(i)], QuickIntentSection(TQuickIntent(i)), ini);
 
   for (int i = 0; i < 8; ++i)
     ini.WriteString("Black Generation", kBlackGenerationKeys[i],

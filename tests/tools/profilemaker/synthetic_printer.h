@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "color/ciecam97.h"
+#include "color/color_conversions.h"
 #include "tools/profilemaker/cgats.h"
 #include "tools/profilemaker/printer_model.h"
 
@@ -46,6 +48,16 @@ inline std::vector<TPatch> SyntheticChart(const PrinterModel& printer) {
           out.push_back(p);
         }
   return out;
+}
+
+// The viewing conditions of the driver's printer side for a printer: the paper white from the
+// model, no black known.
+inline TCamViewing PrinterSideViewing(const PrinterModel& printer) {
+  Ciecam97s cam;
+  ColourConversions conversions(cam);
+  const TVector3 paper = printer.PaperXyz();
+  conversions.SetPrinterPoints({paper[0] / paper[1], 1.0, paper[2] / paper[1]}, {0, 0, 0});
+  return cam.Viewing(kCamLab);
 }
 
 inline TMeasurementSet SyntheticSet(const PrinterModel& printer) {

@@ -1,0 +1,198 @@
+#include "tools/profilemaker/intent_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "color/color_conversions.h"
+#include "tests/tools/profilemaker/synthetic_printer.h"
+#include "tools/profilemaker/printer_gamut.h"
+
+namespace zezivo {
+namespace {
+
+double Chroma(const TVector3& jab) {
+  return std::hypot(jab[1], jab[2]);
+}
+double Distance(const TVector3& a, const TVector3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+double HueDistance(double h1, double h2) {
+  const double d = std::fabs(h1 - h2);
+  return d > 180.0 ? 360.0 - d : d;
+}
+
+// The synthetic printer, its boundary as the driver reads it back from a profile, and the four
+// records fitted to it, made once.
+class IntentFitTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    model_ = std::make_unique<PrinterModel>(testing_pm::SyntheticPrinter());
+    printer_ =
+        std::make_unique<PrinterAppearance>(*model_, testing_pm::PrinterSideViewing(*model_));
+    blackJ_ = printer_->Jab({1, 1, 1, 1})[0];
+    TGamutGrid built = BuildPrinterGamut(*printer_, {}, 4.0, blackJ_, 4);
+    TGamutHeader header;
+    header.BlackJ = float(blackJ_);
+    header.Grid = &built;
+    std::vector<uint8_t> stream;
+    WriteGamutStream(header, stream);
+    grid_ = std::make_unique<TGamutGrid>();
+    TGamutHeader stored;
+    stored.Grid = grid_.get();
+    ReadGamutStream(stored, stream);
+    fit_ = std::make_unique<TIntentFit>(FitIntentRecords(*grid_, blackJ_, *printer_, 4.0));
+  }
+  static void TearDownTestSuite() {
+    fit_.reset();
+    grid_.reset();
+    printer_.reset();
+    model_.reset();
+  }
+
+  // The colour units as the driver sets them up with this boundary and a record.
+  struct Units {
+    Ciecam97s cam;
+    ColourConversions conversions{cam};
+    GamutBoundary boundary;
+    GamutTransform transform{boundary};
+    explicit Units(const TGmaRecord& record) {
+      boundary.BuildRgbGamut(conversions);
+      boundary.PrinterGamut = *grid_;
+      boundary.PrinterBlackJ = float(blackJ_);
+      transform.LcMapEnabled = true;
+      transform.CurrentGma = record;
+      transform.PrepareMapping();
+    }
+    TVector3 Map(TVector3 jab) const {
+      transform.MapColour(jab[0], jab[1], jab[2]);
+      return jab;
+    }
+  };
+
+  static std::unique_ptr<PrinterModel> model_;
+  static std::unique_ptr<PrinterAppearance> printer_;
+  static std::unique_ptr<TGamutGrid> grid_;
+  static std::unique_ptr<TIntentFit> fit_;
+  static double blackJ_;
+};
+
+std::unique_ptr<PrinterModel> IntentFitTest::model_;
+std::unique_ptr<PrinterAppearance> IntentFitTest::printer_;
+std::unique_ptr<TGamutGrid> IntentFitTest::grid_;
+std::unique_ptr<TIntentFit> IntentFitTest::fit_;
+double IntentFitTest::blackJ_ = 0.0;
+
+TEST_F(IntentFitTest, RecordsFillTheQuickIntentsSectionsWithinTheEditorsRange) {
+  const struct {
+    const char* desc;
+    int intent, method;
+  } expected[4] = {{"Default", 0, kGmaMethodDefault},
+                   {"Acurate", 1, kGmaMethodDefault},
+                   {"Saturation", 2, kGmaMethodKClip},
+                   {"Photo", 3, kGmaMethodDefault}};
+  for (int r = 0; r < 4; ++r) {
+    const TGmaRecord& g = fit_->Records[std::size_t(r)];
+    SCOPED_TRACE(g.Desc.str());
+    EXPECT_EQ(g.Desc.str(), expected[r].desc);
+    EXPECT_EQ(g.RenderingIntent, expected[r].intent);
+    EXPECT_EQ(g.Method, expected[r].method);
+    for (const THueAnchor& a : g.Anchors)
+      for (double v : a.HueParams) {
+        EXPECT_GE(v, -1.0);
+        EXPECT_LE(v, 1.0);
+      }
+    EXPECT_EQ(fit_->LargestCurveStep[std::size_t(r)], LargestCurveStep(g));
+  }
+  // The same printer gives the same records, byte for byte.
+  const TIntentFit again = FitIntentRecords(*grid_, blackJ_, *printer_, 4.0);
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(std::memcmp(&again.Records[std::size_t(r)], &fit_->Records[std::size_t(r)],
+                          sizeof(TGmaRecord)),
+              0);
+}
+
+TEST_F(IntentFitTest, VividRecordTakesTheDisplayPrimariesOntoThePrintersBoundary) {
+  TGmaRecord plain = DefaultGmaRecord();  // the quick intent "Df": every hue parameter 0
+  const Units before(plain);
+  const auto labChroma = [](const TVector3& jab) {
+    const TVector3 lab = MediaRelativeLab(printer_->XyzOfJab(jab), model_->PaperXyz());
+    return std::hypot(lab[1], lab[2]);
+  };
+  double vivid = 0.0, untouched = 0.0;
+  for (int k = 1; k < kGmaAnchorCount; k += 2) {
+    const TAnchorFit& a = fit_->Anchors[0][std::size_t(k)];
+    SCOPED_TRACE(fit_->Records[0].Anchors[k].name.str());
+    EXPECT_LE(HueDistance(a.TargetHue, a.DisplayHue), kMaxHueMove);
+    // Where the display colour is the more colourful, the target is about the most the printer
+    // has at its hue; where the printer has more, the chroma range reaches only so far.
+    if (Chroma(a.Display) > Chroma(a.Target)) {
+      EXPECT_GE(a.TargetShare, 0.9);
+    }
+    EXPECT_LT(Distance(a.Mapped, a.Target), 4.0);
+    EXPECT_GT(Chroma(a.Mapped), 0.93 * Chroma(a.Target));
+    // Never much less colourful than with every parameter 0, and more so overall.
+    const double c = labChroma(a.Mapped), c0 = labChroma(before.Map(a.Display));
+    EXPECT_GT(c, 0.9 * c0);
+    vivid += c;
+    untouched += c0;
+  }
+  EXPECT_GT(vivid, 1.1 * untouched);
+}
+
+TEST_F(IntentFitTest, AccurateRecordKeepsPrintableColoursWhereTheyAre) {
+  const Units units(fit_->Records[1]);
+  int inside = 0;
+  for (int r = 0; r < 256; r += 32)
+    for (int g = 0; g < 256; g += 32)
+      for (int b = 0; b < 256; b += 32) {
+        const TVector3 jab = units.conversions.MonitorRgbToJab({double(r), double(g), double(b)});
+        const TSphere p = JabToSphere(jab[0], jab[1], jab[2]);
+        // Well inside the printer's boundary and above its black.
+        if (jab[0] < blackJ_ + 3.0) continue;
+        if (units.boundary.BoundaryRadiusAt(*grid_, p.hue, p.elevation, p.radius, blackJ_) <
+            1.15 * p.radius)
+          continue;
+        ++inside;
+        SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
+        EXPECT_LT(Distance(units.Map(jab), jab), 0.5);
+      }
+  EXPECT_GT(inside, 40);
+}
+
+TEST_F(IntentFitTest, LargestCurveStepLooksRoundTheHueCircle) {
+  const struct {
+    int anchor, param;
+    double value, step;
+  } cases[] = {
+      {3, kTarget, 0.4, 0.4},      // one raised anchor: the steps up and down
+      {11, kCRange, -0.25, 0.25},  // the last anchor's neighbour is the first
+      {0, kPolarBlend, 0.7, 0.7},  // every used parameter counts
+      {5, 8, 0.9, 0.0},            // parameters 7..9 are not used
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.anchor << "/" << c.param);
+    TGmaRecord r = DefaultGmaRecord();
+    r.Anchors[c.anchor].HueParams[c.param] = c.value;
+    EXPECT_DOUBLE_EQ(LargestCurveStep(r), c.step);
+  }
+}
+
+TEST(MediaRelativeLabTest, PaperIsWhiteAndHuesFollowIt) {
+  const TVector3 paper = {0.8448, 0.8762, 0.7457};  // a slightly blue paper
+  const TVector3 white = MediaRelativeLab(paper, paper);
+  EXPECT_NEAR(white[0], 100.0, 1e-9);
+  EXPECT_NEAR(white[1], 0.0, 1e-9);
+  EXPECT_NEAR(white[2], 0.0, 1e-9);
+  // A grey of the paper's own tint is neutral; against D50 it would be bluish.
+  const TVector3 grey = MediaRelativeLab({paper[0] * 0.2, paper[1] * 0.2, paper[2] * 0.2}, paper);
+  EXPECT_NEAR(grey[1], 0.0, 1e-9);
+  EXPECT_NEAR(grey[2], 0.0, 1e-9);
+  EXPECT_LT(XyzToLab({paper[0] * 0.2, paper[1] * 0.2, paper[2] * 0.2})[2], -1.0);
+}
+
+}  // namespace
+}  // namespace zezivo
