@@ -1,10 +1,11 @@
-# The two commands of the quick start:
+# For those who have make: the same targets as ./build.sh (which the quick start uses,
+# because a bare machine has no make yet).
 #   make demo   prints the built-in test picture to a printer file on the default settings
 #   make check  builds everything and runs all tests
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
-DEMO_HOME ?= $(CURDIR)/out/demo-home
+export BUILD CMAKE_FLAGS JOBS
 
 .PHONY: demo check build setup configure
 
@@ -14,11 +15,11 @@ setup:
 configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+build:
+	@./build.sh build
 
-demo: build
-	@./scripts/demo.sh $(BUILD)
+demo:
+	@./build.sh demo
 
-check: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+check:
+	@./build.sh check
