@@ -97,10 +97,11 @@ const std::vector<TCommand>& Commands() {
        "write the profile data mail and open it in the desktop's mail program", false,
        [](const TModule*, const std::vector<std::string>& a) { return MailCommand(a); }},
       {"request",
-       "request [--printer TEXT] [--mode TEXT] [--set CONTROL=TEXT]... [--click CONTROL]...\n"
-       "        [--screenshots DIR]",
-       "fill in a profile request in its wizard and print the request text", false,
-       [](const TModule*, const std::vector<std::string>& a) { return RequestCommand(a); }},
+       "request [--printer TEXT] [--mode TEXT] [--set FIELD=TEXT]... [--click BUTTON]...\n"
+       "        [--screenshots DIR] | --list",
+       "fill in a profile request in its wizard and print the request text; fields and\n"
+       "buttons by the caption shown on or beside them, or the control's name (--list)",
+       false, [](const TModule*, const std::vector<std::string>& a) { return RequestCommand(a); }},
       {"screenshot", "screenshot WINDOW -o FILE.png | --list",
        "draw one of the module's windows through Qt offscreen", false,
        [](const TModule*, const std::vector<std::string>& a) { return ScreenshotCommand(a); }},
