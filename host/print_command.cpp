@@ -417,7 +417,8 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
     Fail(api, "opening the printer", OutputReason(o, queue));
   }
   std::string failure;
-  if (api.Plugin_StartDoc(jobName.data()) != 0) failure = "writing the job header";
+  if (api.Plugin_StartDoc(jobName.data()) != 0)
+    failure = "writing the job header failed: " + OutputReason(o, queue);
   api.Plugin_StartPage(1);
 
   std::vector<uint8_t> interleaved(static_cast<std::size_t>(layout.sourceWidth) * pic.channels);
@@ -437,7 +438,10 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
     const uint8_t* r4 = pic.channels > 3 ? comp[3].data() : nullptr;
     if (api.Plugin_PrintRow(r1, comp[1].data(), r3, -1, 0, width, r4) != 0 ||
         api.Plugin_PrintRow(r1, comp[1].data(), r3, y, 0, width, r4) != 0) {
-      failure = "printing row " + std::to_string(y);
+      // The reason while the job's output is still there (a full disk frees up again once
+      // the module has removed the unfinished file).
+      failure = "printing row " + std::to_string(y) + " failed (" +
+                api.JobSettings().StatusText.str() + "): " + OutputReason(o, queue);
       break;
     }
     if (api.Plugin_Status() != 0) {
@@ -462,13 +466,13 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
     throw PrintError("the job was stopped in the status window; " + what);
   }
   api.Plugin_EndPage();
-  if (api.Plugin_EndDoc() != 0 && failure.empty()) failure = "writing the job trailer";
+  if (api.Plugin_EndDoc() != 0 && failure.empty())
+    failure = "writing the job trailer failed: " + OutputReason(o, queue);
   const TJobSettings end = api.JobSettings();
   api.Plugin_ClosePrinter();
   api.Finalize_PrintJob();
   api.Finalize_Plugin();
-  if (!failure.empty())
-    throw PrintError(failure + " failed (" + end.StatusText.str() + "): " + OutputReason(o, queue));
+  if (!failure.empty()) throw PrintError(failure);
   const double e = stopwatch.Elapsed();
   Note("zezivo: printed %d rows, %s%s in %.2f s (%.1f Mpx/s)\n", height,
        Size(end.BytesSent).c_str(), where.c_str(), e,
