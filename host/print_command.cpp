@@ -371,7 +371,10 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
   if (!o.output && !queue) {
     // The stored destination: a printer file, or a queue that must exist.
     const std::string stored = api.GetItem(kItemOutputFile);
-    if (stored.empty()) queue = ResolveQueue(api.GetItem(kItemPrinterIndex));
+    if (stored.empty())
+      queue = ResolveQueue(api.GetItem(kItemPrinterIndex));
+    else
+      CheckOutputFile("printer file (of the stored settings)", stored);
   }
   const auto number = [&](TDatatypeItem item) {
     try {
