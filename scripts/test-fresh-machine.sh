@@ -14,6 +14,9 @@ if [ $# -ge 1 ]; then
 else
   root=$(mktemp -d /var/tmp/zezivo-bookworm.XXXXXX)
   made=$root
+  # It becomes "/" of the base system: the users that cupsd and the tests run as must be
+  # able to enter it (mktemp makes it private).
+  chmod 755 "$root"
 fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
