@@ -155,17 +155,38 @@ int Error(const std::string& command, const char* text, int code) {
   return code;
 }
 
+// The options every command takes, before or after the command's name.
+bool GlobalOption(const std::string& a) {
+  // Without a display the module and the host's own windows run headless; --no-gui asks for
+  // that on a desktop too.
+  if (a == "--no-gui") {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    return true;
+  }
+  if (a == "--quiet" || a == "-q") {
+    // The module's windows keep their progress off the console too; messages stay.
+    SetQuiet(true);
+    setenv("QUILLMONT_PROGRESS", "off", 1);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  int first = 1;
+  while (first < argc && GlobalOption(argv[first])) ++first;
+  if (first >= argc) {
     Usage(stderr);
     return kExitUsage;
   }
-  const std::string command = argv[1];
+  const std::string command = argv[first];
   if (command == "--help" || command == "-h" || command == "help") {
-    if (argc > 2) {
-      if (const TCommand* c = FindCommand(argv[2])) {
+    if (argc > first + 1) {
+      if (const TCommand* c = FindCommand(argv[first + 1])) {
         CommandUsage(*c);
         return kExitOk;
       }
@@ -187,25 +208,13 @@ int main(int argc, char** argv) {
     return Error("", text.c_str(), kExitUsage);
   }
   std::vector<std::string> args;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first + 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       CommandUsage(*c);
       return kExitOk;
     }
-    // Without a display the module and the host's own windows run headless; --no-gui asks for
-    // that on a desktop too.
-    if (a == "--no-gui") {
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("QT_QPA_PLATFORM");
-    } else if (a == "--quiet" || a == "-q") {
-      // The module's windows keep their progress off the console too; messages stay.
-      SetQuiet(true);
-      setenv("QUILLMONT_PROGRESS", "off", 1);
-    } else {
-      args.push_back(a);
-    }
+    if (!GlobalOption(a)) args.push_back(a);
   }
   try {
     std::unique_ptr<TModule> module;

@@ -139,6 +139,9 @@ TEST_F(CommandLineTest, EachCommandLineGetsItsExitCodeAndAMessageThatSaysWhy) {
       {"prnt", 2, "zezivo: unknown command 'prnt' (did you mean 'print'?)"},
       {"inspcet x.prn", 2, "did you mean 'inspect'?"},
       {"frobnicate", 2, "unknown command 'frobnicate'\nTry 'zezivo --help'."},
+      {"--quiet modes", 0, "Ink sets (--ink-set):"},  // the options of every command go first too
+      {"--no-gui prnt", 2, "unknown command 'prnt'"},
+      {"help queues", 0, "usage: zezivo queues"},
       {"print --frobnicate", 2,
        "unknown option '--frobnicate' for 'print'\nTry 'zezivo print --help'."},
       {"print ramp.png plain.png -o x.prn", 2, "print takes one image"},
