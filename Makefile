@@ -1,4 +1,5 @@
-# The two commands of the quick start:
+# For those who have make: the same targets as ./build.sh (which the quick start uses,
+# because a bare machine has no make yet).
 #   make demo   prints the built-in test picture to a printer file on the default settings
 #   make check  builds everything and runs all tests
 # Installing and packaging:
@@ -11,6 +12,7 @@ DEMO_HOME ?= $(CURDIR)/out/demo-home
 PREFIX ?= /usr/local
 DESTDIR ?=
 DEB_BUILD ?= build-deb
+export BUILD CMAKE_FLAGS JOBS
 
 .PHONY: demo check build setup configure install deb
 
@@ -20,11 +22,11 @@ setup:
 configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+build:
+	@./build.sh build
 
-demo: build
-	@./scripts/demo.sh $(BUILD)
+demo:
+	@./build.sh demo
 
 check: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -42,3 +44,4 @@ deb: setup
 	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS) --target zezivo
 	@cd $(DEB_BUILD) && cpack -G DEB
+export BUILD CMAKE_FLAGS JOBS

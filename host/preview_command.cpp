@@ -5,16 +5,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/cli.h"
 #include "host/plugin_api.h"
 #include "platform/graphics/imagefile.h"
 
 namespace zezivo::host {
 
 namespace {
-
-constexpr char kPreviewUsage[] =
-    "usage: zezivo preview IMAGE [--profile P] [--intent N] [--size WxH] -o OUT.png";
-constexpr char kPlotUsage[] = "usage: zezivo gamut-plot [--profile P] [--size WxH] -o OUT.png";
 
 // A picture the module returned, taken over and freed.
 TBitmap TakePicture(const TPictureApi& pictures, int32_t handle) {
@@ -36,32 +33,37 @@ struct TOptions {
   int width = 0, height = 0;
 };
 
-TOptions Parse(const std::vector<std::string>& args, bool withImage, const char* usage) {
+TOptions Parse(const std::vector<std::string>& argv, bool withImage, const char* command) {
   TOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::runtime_error(std::string(usage));
-      return args[++i];
-    };
+  TArgs args(command, argv);
+  while (!args.Done()) {
+    const std::string a = args.Next();
     if (a == "-o") {
-      o.output = value();
+      o.output = args.Value(a);
     } else if (a == "--profile") {
-      o.profile = value();
+      o.profile = args.Value(a);
     } else if (a == "--intent" && withImage) {
-      o.intent = value();
+      // The rendering intents: perceptual, relative colorimetric, saturation, absolute.
+      o.intent = std::to_string(IntOption(a, args.Value(a), 0, 3));
     } else if (a == "--size") {
-      const std::string& v = value();
-      if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 ||
-          o.height <= 0)
-        throw std::runtime_error("--size takes WIDTHxHEIGHT, not " + v);
-    } else if (withImage && o.image.empty() && !a.empty() && a[0] != '-') {
+      const std::string& v = args.Value(a);
+      char tail = 0;
+      if (std::sscanf(v.c_str(), "%dx%d%c", &o.width, &o.height, &tail) != 2 || o.width <= 0 ||
+          o.height <= 0 || o.width > 8192 || o.height > 8192)
+        throw UsageError("--size: '" + v + "' is not WIDTHxHEIGHT with each 1..8192");
+    } else if (!a.empty() && a[0] == '-') {
+      args.Unknown(a);
+    } else if (withImage && o.image.empty()) {
       o.image = a;
     } else {
-      throw std::runtime_error(std::string(usage));
+      throw UsageError(std::string(command) + ": unexpected argument '" + a + "'");
     }
   }
-  if (o.output.empty() || (withImage && o.image.empty())) throw std::runtime_error(usage);
+  if (withImage && o.image.empty()) throw UsageError("preview needs an IMAGE");
+  if (o.output.empty()) throw UsageError(std::string(command) + " needs -o OUT.png");
+  if (!o.image.empty()) o.image = CheckInputFile("image", o.image, TFileKind::Image);
+  if (!o.profile.empty()) o.profile = CheckInputFile("profile", o.profile, TFileKind::Profile);
+  o.output = CheckOutputFile("picture", o.output);
   return o;
 }
 
@@ -77,15 +79,20 @@ void PrepareModule(const TPluginApi& api, const TOptions& o) {
 }  // namespace
 
 int PreviewCommand(const TModule& module, const std::vector<std::string>& args) {
-  const TOptions o = Parse(args, true, kPreviewUsage);
+  const TOptions o = Parse(args, true, "preview");
   const TPluginApi api(module);
   const TPictureApi pictures(module);
   PrepareModule(api, o);
 
   TImageFileInfo info;
-  TBitmap picture = LoadImageFile(o.image, &info);
+  TBitmap picture;
+  try {
+    picture = LoadImageFile(o.image, &info);
+  } catch (const std::exception& e) {
+    throw InputError("image '" + o.image + "': " + e.what());
+  }
   if (info.colorSpace != TImageColorSpace::RGB)
-    throw std::runtime_error(o.image + ": the preview shows RGB pictures only");
+    throw InputError("image '" + o.image + "': the preview shows RGB pictures only");
   const uint32_t handle =
       pictures.CreateBitmap(picture.Width(), picture.Height(), picture.BytesPerPixel() * 8,
                             picture.Bits(), static_cast<int32_t>(picture.Stride()));
@@ -104,7 +111,7 @@ int PreviewCommand(const TModule& module, const std::vector<std::string>& args) 
 }
 
 int GamutPlotCommand(const TModule& module, const std::vector<std::string>& args) {
-  TOptions o = Parse(args, false, kPlotUsage);
+  TOptions o = Parse(args, false, "gamut-plot");
   if (o.width == 0) o.width = o.height = 400;
   const TPluginApi api(module);
   const TPictureApi pictures(module);

@@ -97,6 +97,50 @@ inline constexpr int32_t kColourModeRgb = kLutModeRgb;  // rows of blue, green, 
 inline constexpr int32_t kColourModeLab = kLutModeLab;  // rows of L, a, b
 inline constexpr int32_t kColourModeInk = kLutModeInk;  // rows of C, M, Y with K fourth
 
+// ---- The print settings the printer and the module accept ---------------------------------
+//
+// The values a host may put into the driver data block's print fields, with the names the
+// settings dialog shows for them. A value outside these lists has no meaning for the
+// RI2-130: the engine knows six ink sets (0..5), sends the pass counts below as they are
+// (any other as 4), and steps its raster unit for 360 or 720 dpi only.
+
+struct TNamedSetting {
+  int32_t Value;
+  const char* Name;
+};
+
+inline constexpr TNamedSetting kInkSets[] = {
+    {0, "4 Color CMYK"},
+    {1, "6 Color CMYK+Or+Gr"},
+    {2, "6 Color CMYK+Lc+Lm"},
+    {3, "8 Color CMYK+Or+Gr+Lc+Lm"},
+    {4, "8 Color CMYK+Lc+Lm+Mc+mM"},
+    {5, "8 Color CMYK+Or+Gr+R+B"},
+};
+inline constexpr TNamedSetting kDotStyles[] = {
+    {0, "N"}, {1, "K4"}, {2, "K5"}, {3, "V1"}, {4, "V2"}, {5, "V3"},
+};
+inline constexpr TNamedSetting kDitherMethods[] = {
+    {0, "Error Diffusion"},      {1, "Ordered Dither"}, {2, "Fine Dispersed Dot Screen"},
+    {3, "Clustered Dot Screen"}, {4, "Custom Screen"},  {5, "Multi-Custom Screen"},
+};
+inline constexpr int32_t kResolutions[] = {360, 720};  // dpi, across and down
+inline constexpr int32_t kPassCounts[] = {2, 3, 4, 5, 6, 8, 10};
+inline constexpr int32_t kMaxNoiseAmount = 256;  // random noise of the screening, 0..256
+
+// The preset print modes: resolution, passes and dot style ("CUSTOM" keeps them).
+struct TPrintMode {
+  const char* Name;
+  int32_t Resolution;
+  int32_t Passes;
+  int32_t DotStyle;
+};
+inline constexpr TPrintMode kPrintModes[] = {
+    {"DRAFT", 360, 4, 0},
+    {"NORMAL", 720, 4, 0},
+    {"HIRES", 720, 8, 0},
+};
+
 // ---- The entry points as the host calls them on this platform ----------------------------
 
 using TQueryPrinterFn = void(uint8_t* record);

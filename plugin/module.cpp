@@ -104,15 +104,22 @@ void Module::Initialize() {
   WritePrivateProfileString(WindowsDir() + "QUILLMONTLOG.INI", "ADDRESS", "@GMA_LOAD_PROFILE",
                             address);
 
-  TRegistry& registry = Registry();
-  if (LoadDriverState(registry, driverData_)) {
-    const std::string profile = driverData_.ProfilePath.str();
-    if (!profile.empty() && ExtractFilePath(profile).empty())
-      driverData_.ProfilePath.assign(HostDir() + "Profiles" + PathDelim + profile);
-    return;
+  // A settings database that cannot be opened, read or written (damaged, locked by another
+  // program, read-only) is named to the user with the reason; the module then runs on the
+  // settings it holds, the embedded defaults at first.
+  try {
+    TRegistry& registry = Registry();
+    if (LoadDriverState(registry, driverData_)) {
+      const std::string profile = driverData_.ProfilePath.str();
+      if (!profile.empty() && ExtractFilePath(profile).empty())
+        driverData_.ProfilePath.assign(HostDir() + "Profiles" + PathDelim + profile);
+      return;
+    }
+    ResetDriverData(driverData_);
+    SaveDriverState(registry, driverData_);
+  } catch (const std::exception& e) {
+    ShowMessage(std::string(e.what()) + "\rThe stored settings are not used.");
   }
-  ResetDriverData(driverData_);
-  SaveDriverState(registry, driverData_);
 }
 
 void Module::SetPluginData(const uint8_t* data, int32_t size) {

@@ -218,7 +218,9 @@ void Tprintstatusform::DrawPreviewRow(int p, const std::vector<std::vector<uint8
 
 std::string Tprintstatusform::ConsoleLine() const {
   std::string line = label_stage->Caption();
-  if (!StatusBar1->PanelText(0).empty()) line += "  " + StatusBar1->PanelText(0);
+  // The progress bar's percentage leads, so a console shows how far the job is at a glance.
+  if (!StatusBar1->PanelText(0).empty())
+    line += "  " + std::to_string(ProgressBar1->Position()) + " %  " + StatusBar1->PanelText(0);
   if (!label_throughput->Caption().empty()) line += "  " + label_throughput->Caption();
   return line;
 }

@@ -7,7 +7,11 @@ set -eu
 build=${1:-build}
 out=${2:-out}
 measurements=/usr/share/color/icc/FOGRA39L.ti3
-profile="$(pwd)/$build/profiles/FOGRA39L.icc"
+case $build in
+  /*) ;;
+  *) build="$(pwd)/$build" ;;
+esac
+profile="$build/profiles/FOGRA39L.icc"
 mkdir -p "$out/demo-home" "$build/profiles"
 export QUILLMONT_HOME="$(cd "$out" && pwd)/demo-home"
 # The profile is made once and kept with the build, and made again when the measurements or the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "host/cli.h"
 #include "platform/fs/fs.h"
 #include "tools/profilemaker/profile_maker.h"
 
@@ -24,7 +25,7 @@ int MakeProfileCommand(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       return args[++i];
     };
     if (a == "-o") {
@@ -36,26 +37,34 @@ int MakeProfileCommand(const std::vector<std::string>& args) {
       char* end = nullptr;
       const long n = std::strtol(v.c_str(), &end, 10);
       if (v.empty() || *end != '\0' || n < 1 || n > 256)
-        throw std::invalid_argument("--threads needs a number 1..256");
+        throw UsageError("--threads needs a number 1..256");
       options.Threads = int(n);
     } else if (!a.empty() && a[0] == '-') {
-      throw std::invalid_argument("unknown option " + a);
+      throw UsageError("unknown option '" + a + "' for 'make-profile'");
     } else if (input.empty()) {
       input = a;
     } else {
-      throw std::invalid_argument("one measurement file only");
+      throw UsageError("one measurement file only");
     }
   }
-  if (input.empty()) throw std::invalid_argument("make-profile needs a measurement file");
+  if (input.empty()) throw UsageError("make-profile needs a measurement file");
   if (output.empty()) {
     const std::string folder = HostDir() + "Profiles" + PathDelim;
     ForceDirectories(folder);
     output = folder + ChangeFileExt(ExtractFileName(input), ".icc");
   }
+  // Paths are the user's: the measurements checked before the long work, both absolute.
+  input = CheckInputFile("measurement file", input, TFileKind::Measurements);
+  output = CheckOutputFile("profile", output);
   const auto start = std::chrono::steady_clock::now();
+  Note("make-profile: reading %s\n", input.c_str());
   const TMeasurementSet set = ReadCgatsFile(input);
   options.OutputPath = output;
   options.SourceName = input;
+  options.Stage = [&](const char* stage) {
+    Note("make-profile: %s (%.1f s)\n", stage,
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
   const TProfileReport r = MakeProfile(set, options);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,5 +1,7 @@
 #include "host/tools/profile_command.h"
 
+#include "host/cli.h"
+
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -18,14 +20,6 @@ namespace zezivo::host {
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: zezivo profile info PROFILE\n"
-    "       zezivo profile find\n"
-    "       zezivo profile check [PROFILE]\n"
-    "       zezivo profile preview PROFILE -o OUT.png\n"
-    "       zezivo profile curves PROFILE -o OUT.png\n"
-    "       zezivo profile report PROFILE [--ti3 DATA] [-o REPORT.png] [--html REPORT.html]";
-
 // The driver's current settings, as the module holds them after start-up.
 TProfileSettings CurrentSettings(const TModule& module) {
   const TPluginApi api(module);
@@ -42,19 +36,27 @@ Args Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size())
       a.output = args[++i];
+    else if (args[i] == "-o")
+      throw UsageError("-o needs a value");
     else if (a.verb.empty())
       a.verb = args[i];
-    else if (a.profile.empty() && args[i][0] != '-')
+    else if (a.profile.empty() && !args[i].empty() && args[i][0] != '-')
       a.profile = args[i];
+    else if (!args[i].empty() && args[i][0] == '-')
+      throw UsageError("unknown option '" + args[i] + "' for 'profile'");
     else
-      throw std::runtime_error(kUsage);
+      throw UsageError("profile takes one profile, not '" + a.profile + "' and '" + args[i] + "'");
   }
+  if (a.verb.empty()) throw UsageError("profile needs one of info, find, check, preview, curves, report");
+  // Paths are the user's: relative to the working folder, checked before anything reads them.
+  if (!a.profile.empty()) a.profile = CheckInputFile("profile", a.profile, TFileKind::Profile);
+  if (!a.output.empty()) a.output = CheckOutputFile("picture", a.output);
   return a;
 }
 
 void NeedProfile(const Args& a, bool output) {
-  if (a.profile.empty() || (output && a.output.empty())) throw std::runtime_error(kUsage);
-  if (!FileExists(a.profile)) throw std::runtime_error("no profile file " + a.profile);
+  if (a.profile.empty()) throw UsageError("profile " + a.verb + " needs a PROFILE");
+  if (output && a.output.empty()) throw UsageError("profile " + a.verb + " needs -o OUT.png");
 }
 
 }  // namespace
@@ -108,7 +110,11 @@ int ProfileCommand(const TModule& module, const std::vector<std::string>& args) 
     SavePngFile(InkCurveGraph(a.profile), a.output);
     return 0;
   }
-  throw std::runtime_error(kUsage);
+  std::string hint;
+  if (auto s = Suggest(a.verb, {"info", "find", "check", "preview", "curves", "report"}))
+    hint = " (did you mean '" + *s + "'?)";
+  throw UsageError("profile: unknown action '" + a.verb + "'" + hint +
+                   "; the actions are info, find, check, preview, curves and report");
 }
 
 }  // namespace zezivo::host

@@ -1,7 +1,10 @@
 #include "host/tools/request_command.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -31,6 +34,7 @@ struct Options {
   TProfileRequest request{};
   std::vector<Entry> entries;
   std::optional<std::string> screenshots;
+  bool list = false;
 };
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -65,8 +69,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.entries.push_back({true, value(), {}});
     } else if (arg == "--screenshots") {
       o.screenshots = value();
+    } else if (arg == "--list") {
+      o.list = true;
     } else {
-      throw std::invalid_argument("request does not know " + arg);
+      throw std::invalid_argument("unknown option '" + arg + "' for 'request'");
     }
   }
   return o;
@@ -86,11 +92,82 @@ int PageOf(const TControl& control) {
   return -1;
 }
 
+// A caption as a person names it: without the accelerator mark, the closing colon or the
+// "Next >" arrow, in any case.
+std::string Spoken(const std::string& caption) {
+  std::string s;
+  for (char ch : caption)
+    if (ch != '&') s += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  while (!s.empty() && (s.back() == ':' || s.back() == ' ' || s.back() == '>' || s.back() == '.'))
+    s.pop_back();
+  while (!s.empty() && (s.front() == ' ' || s.front() == '<')) s.erase(s.begin());
+  return s;
+}
+
+bool Typable(const TControl& c) {
+  return c.Kind() == TKind::Edit || c.Kind() == TKind::ComboBox;
+}
+
+bool Clickable(const TControl& c) {
+  return c.Kind() == TKind::Button || c.Kind() == TKind::RadioButton ||
+         c.Kind() == TKind::CheckBox || c.Kind() == TKind::SpeedButton;
+}
+
+// The field a label names: the typable control beside it, on its row.
+TControl* FieldOf(const TControl& label) {
+  if (!label.Parent()) return nullptr;
+  for (TControl* c : label.Parent()->Controls())
+    if (Typable(*c) && c->Left() > label.Left() && std::abs(c->Top() - label.Top()) <= 8) return c;
+  return nullptr;
+}
+
+void Walk(TControl& parent, const std::function<void(TControl&)>& visit) {
+  for (TControl* c : parent.Controls()) {
+    visit(*c);
+    Walk(*c, visit);
+  }
+}
+
+// What a person can fill in or click, with the names they see: (caption, control).
+std::vector<std::pair<std::string, TControl*>> NamedControls(Tfprofilewiz& wiz) {
+  std::vector<std::pair<std::string, TControl*>> named;
+  Walk(wiz, [&](TControl& c) {
+    if (c.Kind() == TKind::Label) {
+      if (TControl* field = FieldOf(c); field && !Spoken(c.Caption()).empty())
+        named.emplace_back(c.Caption(), field);
+    } else if (Clickable(c) && !Spoken(c.Caption()).empty()) {
+      named.emplace_back(c.Caption(), &c);
+    }
+  });
+  return named;
+}
+
+// The control by its name or by the caption a person sees on or beside it; a caption that
+// two pages share takes the page's caption in front ("Media/Brand Name").
+TControl* FindControl(Tfprofilewiz& wiz, const std::string& name, bool click) {
+  if (TControl* c = wiz.Find<TControl>(name)) return c;
+  std::string page, caption = name;
+  if (const auto slash = name.rfind('/'); slash != std::string::npos) {
+    page = Spoken(name.substr(0, slash));
+    caption = name.substr(slash + 1);
+  }
+  for (const auto& [shown, control] : NamedControls(wiz)) {
+    if (Spoken(shown) != Spoken(caption) || (click ? !Clickable(*control) : !Typable(*control)))
+      continue;
+    const int at = PageOf(*control);
+    if (page.empty() || (at >= 0 && Spoken(wiz.PageControl1->Page(at)->Caption()) == page))
+      return control;
+  }
+  return nullptr;
+}
+
 // Does what the entries say on the wizard; the first entry that cannot be done is the error.
 std::optional<std::string> ApplyEntries(Tfprofilewiz& wiz, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
-    TControl* c = wiz.Find<TControl>(e.control);
-    if (!c) return "the wizard has no control " + e.control;
+    TControl* c = FindControl(wiz, e.control, e.click);
+    if (!c)
+      return "the wizard has no " + std::string(e.click ? "button" : "field") + " '" + e.control +
+             "' ('zezivo request --list' names them)";
     const int page = PageOf(*c);
     if (page >= 0) GoToPage(wiz, page);
     bool done = false;
@@ -155,6 +232,33 @@ void PrintRequest(const TProfileRequest& request, std::ostream& out) {
 int RequestCommand(const std::vector<std::string>& args, TRegistry& registry, bool displayAvailable,
                    std::ostream& out, std::ostream& err) {
   Options o = ParseOptions(args);
+  if (o.list) {
+    // Page by page, the names --set and --click take: the caption a person sees (with its
+    // page where two pages share it), then the control's own name.
+    Tfprofilewiz wiz;
+    const auto named = NamedControls(wiz);
+    const auto shared = [&](const std::string& caption) {
+      return std::count_if(named.begin(), named.end(),
+                           [&](const auto& n) { return Spoken(n.first) == Spoken(caption); }) > 1;
+    };
+    const auto show = [&](const std::string& prefix, const std::string& caption,
+                          const TControl& control) {
+      const bool click = Clickable(control);
+      out << "  " << (click ? "--click '" : "--set '") << prefix << Spoken(caption)
+          << (click ? "'" : "=TEXT'") << "  (" << control.Name() << ")\n";
+    };
+    for (int page = 0; page < wiz.PageControl1->PageCount(); ++page) {
+      const std::string title = wiz.PageControl1->Page(page)->Caption();
+      out << title << ":\n";
+      for (const auto& [caption, control] : named)
+        if (PageOf(*control) == page)
+          show(shared(caption) ? Spoken(title) + "/" : "", caption, *control);
+    }
+    out << "Buttons:\n";
+    for (const auto& [caption, control] : named)
+      if (PageOf(*control) < 0) show("", caption, *control);
+    return 0;
+  }
   if (o.screenshots) return Screenshots(o, registry, out);
 
   TProfileRequest request = o.request;

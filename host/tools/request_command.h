@@ -12,9 +12,9 @@ namespace zezivo::host {
 
 // Exit code when the wizard was closed without OK (cancelled, or the required fields were
 // missing when the entries came from the command line).
-inline constexpr int kRequestCancelled = 3;
+inline constexpr int kRequestCancelled = 1;
 // Exit code when there is no display to show the wizard on and no entries to fill it with.
-inline constexpr int kRequestNoDisplay = 4;
+inline constexpr int kRequestNoDisplay = 1;
 
 // zezivo request [--printer TEXT] [--printer-type TEXT] [--mode TEXT] [--ink-type TEXT]
 //                [--ink-set TEXT] [--media-type TEXT]
@@ -26,7 +26,8 @@ inline constexpr int kRequestNoDisplay = 4;
 // OK. The user's details come back from the last accepted request (kept in the registry).
 //
 // With --set and --click the wizard is filled in without a window: each entry goes to the
-// named control (on its page) in the order given, then the wizard goes to its last page and
+// control named by its name or by the caption a person sees on or beside it (--list names
+// them, page by page) (on its page) in the order given, then the wizard goes to its last page and
 // accepts the request when it can. Without them the wizard is shown through Qt when a display
 // exists; without a display the command says so and ends with kRequestNoDisplay.
 // --screenshots DIR writes a picture of every page (after the entries) into DIR, prints the

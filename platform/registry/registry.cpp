@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -117,6 +118,26 @@ struct TRegistry::Impl {
     throw ZSystemError(std::string("Settings database \"") + path + "\": " + what + ": " + reason);
   }
 
+  bool toldWaiting = false;
+
+  // Waits up to kBusyTimeoutMs for another program's lock, as sqlite3_busy_timeout would, but
+  // says once (on stderr) which file it waits for when the wait passes a second: a settings
+  // database held by another program must not look like a hang.
+  static int WaitWhileBusy(void* self, int attempt) {
+    constexpr int kPauseMs = 10;
+    auto* impl = static_cast<Impl*>(self);
+    const int waited = attempt * kPauseMs;
+    if (waited >= kBusyTimeoutMs) return 0;
+    if (waited >= 1000 && !impl->toldWaiting) {
+      impl->toldWaiting = true;
+      std::fprintf(stderr,
+                   "Settings database \"%s\" is locked by another program; waiting up to %d s\n",
+                   impl->path.c_str(), kBusyTimeoutMs / 1000);
+    }
+    sqlite3_sleep(kPauseMs);
+    return 1;
+  }
+
   void Open() {
     const int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -124,7 +145,7 @@ struct TRegistry::Impl {
     sqlite3_extended_result_codes(db, 1);
     if (sqlite3_db_readonly(db, "main") == 1)
       throw ZSystemError("Settings database \"" + path + "\": cannot open: the file is read-only");
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_handler(db, &Impl::WaitWhileBusy, this);
     // The first real read of the file: a file that is not a database fails here.
     UseWriteAheadLog();
     Exec("PRAGMA synchronous=FULL", "cannot open");

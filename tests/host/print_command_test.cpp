@@ -130,21 +130,23 @@ TEST_F(PrintCommandTest, MissingPictureFailsWithAMessage) {
   EXPECT_FALSE(std::filesystem::exists(Path("x.prn")));
 }
 
-TEST_F(PrintCommandTest, InkSetWithoutPlanesFailsTheJobWithTheReason) {
-  EXPECT_NE(Zezivo("print -o '" + Path("ink.prn") + "' --ink-set 7 --no-gui"), 0);
-  EXPECT_NE(Stderr().find("ink set 7 is not one of 0..5"), std::string::npos) << Stderr();
+// The module refuses an ink set without planes at preparation; the host already refuses it
+// with the values the printer has.
+TEST_F(PrintCommandTest, InkSetWithoutPlanesIsRefusedWithTheValidValues) {
+  EXPECT_EQ(Zezivo("print -o '" + Path("ink.prn") + "' --ink-set 7 --no-gui"), 2);
+  EXPECT_NE(Stderr().find("--ink-set: '7' is not one of 0, 1, 2, 3, 4 or 5"), std::string::npos)
+      << Stderr();
   EXPECT_FALSE(std::filesystem::exists(Path("ink.prn")));
 }
 
-TEST_F(PrintCommandTest, PrinterFileThatCannotBeCompletedFailsWithTheReason) {
-  // The output names an existing folder: every step of the job succeeds, the file cannot
-  // take its name when the printer closes.
+// An output that names an existing folder could never take the printer file's name (the
+// module's close would fail); the host refuses it before the job with the reason.
+TEST_F(PrintCommandTest, PrinterFileThatIsAFolderIsRefusedWithTheReason) {
   const std::string folder = Path("out.prn");
   std::filesystem::create_directory(folder);
-  EXPECT_NE(Zezivo("print -o '" + folder + "' --no-gui"), 0);
+  EXPECT_EQ(Zezivo("print -o '" + folder + "' --no-gui"), 1);
   const std::string err = Stderr();
   EXPECT_EQ(err.find("printed"), std::string::npos) << err;
-  EXPECT_NE(err.find("closing the printer failed"), std::string::npos) << err;
   EXPECT_NE(err.find("Is a directory"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_TRUE(std::filesystem::is_empty(folder));

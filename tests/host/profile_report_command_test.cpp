@@ -82,7 +82,7 @@ TEST_F(ProfileReportCommandTest, WritesThePictureAndThePage) {
 TEST_F(ProfileReportCommandTest, RefusesMalformedArgumentsAndNamesTheUsage) {
   std::string out;
   EXPECT_EQ(Report("--help", &out), 0);
-  EXPECT_NE(out.find("usage: zezivo profile report PROFILE"), std::string::npos);
+  EXPECT_NE(out.find("report PROFILE [--ti3 DATA]"), std::string::npos) << out;
   const std::string png = env.root().file("x.png");
   const struct {
     std::string args, message;

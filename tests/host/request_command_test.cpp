@@ -79,6 +79,47 @@ TEST_F(RequestCommandTest, EntriesFillTheWizardAndTheRequestTextIsPrinted) {
   EXPECT_NE(text.find("Printer       \t\n"), std::string::npos) << "the model is the record's";
 }
 
+TEST_F(RequestCommandTest, EntriesTakeTheCaptionsAPersonSeesAndListNamesThem) {
+  // Each entry by the caption on or beside its control gives what its control's name gives.
+  const struct {
+    std::vector<std::string> byCaption, byName;
+    std::string line;
+  } cases[] = {
+      {{"--set", "Business Name=Harbour"},
+       {"--set", "editBusinessname=Harbour"},
+       "Name          \tHarbour\n"},
+      {{"--set", "email:=a@b.c"}, {"--set", "editemail=a@b.c"}, "Email         \ta@b.c\n"},
+      {{"--click", "Hi-Res"}, {"--click", "radioHires"}, "Resolution    \tHIRES\n"},
+      // A caption two pages share takes its page.
+      {{"--set", "Media/Brand Name=Gloss 2"},
+       {"--set", "editmediabrand=Gloss 2"},
+       "MediaBrand    \tGloss 2\n"},
+      {{"--set", "ink/ribbon/code=K7"}, {"--set", "editinkcode=K7"}, "InkCode       \tK7\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byCaption.back());
+    ASSERT_EQ(Request(With(kRequired, c.byCaption)), 0) << err.str();
+    const std::string byCaption = out.str();
+    EXPECT_NE(byCaption.find(c.line), std::string::npos) << byCaption;
+    ASSERT_EQ(Request(With(kRequired, c.byName)), 0) << err.str();
+    EXPECT_EQ(out.str(), byCaption);
+  }
+  ASSERT_EQ(Request({"--list"}), 0);
+  for (const char* named : {"--set 'business name=TEXT'  (editBusinessname)",
+                            "--set 'media/brand name=TEXT'  (editmediabrand)",
+                            "--click 'hi-res'  (radioHires)", "--click 'next'  (btnNext)"})
+    EXPECT_NE(out.str().find(named), std::string::npos) << named << "\n" << out.str();
+  // A caption nothing has is refused with where to look.
+  try {
+    Request({"--set", "Shoe size=44"});
+    ADD_FAILURE() << "accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("no field 'Shoe size' ('zezivo request --list'"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(RequestCommandTest, IncompleteRequestOrNoDisplayEndsWithoutARequest) {
   EXPECT_EQ(Request({"--set", "editcontact=Ann Example"}), host::kRequestCancelled);
   EXPECT_EQ(out.str(), "");

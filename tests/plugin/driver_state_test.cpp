@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <vector>
@@ -331,6 +333,36 @@ TEST_F(InitializeTest, PublishesTheProfileLoaderAddress) {
   const std::string address = log.ReadString("ADDRESS", "@GMA_LOAD_PROFILE", "");
   ASSERT_GE(address.size(), 8u);
   for (char c : address) EXPECT_TRUE(std::isxdigit(c) && !std::islower(c)) << address;
+}
+
+TEST_F(InitializeTest, ASettingsDatabaseThatCannotBeUsedIsNamedWithTheReason) {
+  // Not a database at all, and a folder in its place: the module says which file and why,
+  // and runs on its embedded defaults.
+  const std::string db = env.home() + "registry.db";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    const char* reason;
+  } cases[] = {
+      {"damaged", [&] { std::ofstream(db, std::ios::binary) << std::string(8192, '\x5A'); },
+       "file is not a database"},
+      {"a folder", [&] { std::filesystem::create_directory(db); }, "cannot open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(db);
+    c.spoil();
+    std::vector<std::string> messages;
+    Module fresh;
+    fresh.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+    fresh.DriverData().DitherMethod = 4;
+    fresh.Initialize();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Settings database \"" + db + "\""), std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+    EXPECT_EQ(fresh.DriverData().NoiseAmount, 5);
+  }
 }
 
 }  // namespace

@@ -68,7 +68,11 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   report.IccPath = options.OutputPath;
   report.LutPath = ChangeFileExt(options.OutputPath, ".LUT");
   report.Patches = int(set.Patches.size());
+  const auto stage = [&](const char* name) {
+    if (options.Stage) options.Stage(name);
+  };
 
+  stage("fitting the printer model");
   const PrinterModel model = PrinterModel::Fit(set.Patches);
   report.YuleNielsenN = model.YuleNielsenN();
   report.Fit = SummariseErrors(FitErrors(model, set.Patches));
@@ -93,6 +97,7 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   const PrinterAppearance printer(model, cam.Viewing(kCamLab));
   report.BlackJ = CamForward(printer.Viewing(), report.BlackPoint)[0];
 
+  stage("building the colour table");
   TTableOptions tableOptions;
   tableOptions.MaxInk = maxInk;
   tableOptions.Threads = options.Threads;
@@ -107,6 +112,7 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
                       "these measurements; they cannot make a profile");
   report.Smoothness = MeasureSmoothness(table);
 
+  stage("measuring the gamut boundary");
   // Gamut boundary of the printable colours.
   TGamutGrid grid = BuildPrinterGamut(printer, samples, maxInk, report.BlackJ, options.Threads);
   TGamutHeader header;
@@ -123,6 +129,7 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   const TBlackGeneration bg = MakeBlackGeneration(set.Patches);
   report.BlackGeneration = bg;
 
+  stage("checking the table against the model");
   // Quality figures through the table exactly as the driver reads it.
   std::vector<double> errors;
   for (const TPatch& p : set.Patches) {
@@ -142,6 +149,7 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   });
   report.RoundTripModel = SummariseErrors(errors);
 
+  stage("writing the files");
   // The table file.
   TTableHeaderInfo info;
   info.PaperWhite = report.PaperWhite;

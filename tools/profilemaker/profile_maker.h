@@ -3,6 +3,7 @@
 // (".LUT") beside it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "tools/profilemaker/cgats.h"
@@ -19,6 +20,8 @@ struct TMakeProfileOptions {
   std::string SourceName;        // the measurement file's name, recorded in the profile
   int Threads = 0;               // 0 = as many as the machine has
   int RoundTripSamples = 20000;  // model colours drawn for the round-trip figures
+  // Told the name of each stage as it begins (the work takes seconds), when set.
+  std::function<void(const char* stage)> Stage;
 };
 
 struct TProfileReport {

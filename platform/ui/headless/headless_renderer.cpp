@@ -182,7 +182,11 @@ void THeadlessRenderer::UpdateConsoleLine() {
     if (line_) line_->Finish();
     return;
   }
-  if (!line_) line_ = std::make_unique<TProgressLine>(console_);
+  // The process's own console follows its kind (and QUILLMONT_PROGRESS); a console a test
+  // or host hands over is rewritten in place.
+  if (!line_)
+    line_ = std::make_unique<TProgressLine>(
+        console_, console_ == stderr ? ConsoleProgressStyle() : TProgressStyle::InPlace);
   line_->Update(text);
 }
 

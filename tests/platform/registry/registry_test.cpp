@@ -489,5 +489,47 @@ TEST_F(RegistryTest, FilesWithoutPermissionGiveAClearSystemError) {
   }
 }
 
+// Another program that holds the write lock makes a write wait; past a second the wait is
+// said on stderr, naming the file, and the write goes through once the lock is released.
+TEST_F(RegistryTest, AWriteThatWaitsForAnotherProgramsLockSaysSo) {
+  TRegistry reg(DbPath());
+  reg.WriteString(kPresetKey, "before", "1");
+  const int rc = InChild([&] {
+    int ready[2];
+    if (pipe(ready) != 0) return 1;
+    const pid_t holder = fork();
+    if (holder == 0) {
+      // Another program: takes the write lock, says so, keeps it 1.5 s and lets go.
+      sqlite3* other = nullptr;
+      if (sqlite3_open(DbPath().c_str(), &other) != SQLITE_OK ||
+          sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        _exit(1);
+      if (write(ready[1], "x", 1) != 1) _exit(2);
+      usleep(1500000);
+      sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(other);
+      _exit(0);
+    }
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) return 2;
+    // Stderr into a file the test reads afterwards.
+    if (!std::freopen(env_.path("stderr.txt").c_str(), "w", stderr)) return 3;
+    TRegistry writer(DbPath());
+    writer.WriteString(kPresetKey, "after", "2");
+    std::fflush(stderr);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    return writer.ReadString(kPresetKey, "after") == "2" && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0
+               ? 0
+               : 4;
+  });
+  EXPECT_EQ(rc, 0);
+  std::ifstream in(env_.path("stderr.txt"));
+  const std::string said((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_THAT(said, HasSubstr("Settings database \"" + DbPath() +
+                              "\" is locked by another program; waiting up to 5 s"));
+}
+
 }  // namespace
 }  // namespace zezivo

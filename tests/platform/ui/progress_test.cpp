@@ -81,6 +81,35 @@ TEST(ProgressLine, RewritesInPlaceAndBlanksLeftovers) {
   std::fclose(f);
 }
 
+TEST(ProgressLine, ALogGetsWholeLinesAndTheEndStateAndOffGetsNothing) {
+  // A log or pipe: the first state at once, updates within the interval not at all, the
+  // state it ended in when the line finishes; no carriage returns anywhere.
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  {
+    TProgressLine line(f, TProgressStyle::Lines);
+    line.Update("Printing...  0 %");
+    line.Update("Printing...  1 %");
+    line.Update("Printing...  2 %");
+    EXPECT_EQ(line.Shown(), "Printing...  2 %");
+    line.Finish();
+    line.Update("Building Lookup Tables... 100%");
+  }
+  EXPECT_EQ(ReadAll(f),
+            "Printing...  0 %\nPrinting...  2 %\nBuilding Lookup Tables... 100%\n");
+  std::fclose(f);
+
+  std::FILE* off = std::tmpfile();
+  ASSERT_NE(off, nullptr);
+  {
+    TProgressLine line(off, TProgressStyle::Off);
+    line.Update("Printing...");
+    line.Finish();
+  }
+  EXPECT_EQ(ReadAll(off), "");
+  std::fclose(off);
+}
+
 TEST_F(ProgressWindow, AFormsConsoleLineFollowsItsLabels) {
   // A window that sums itself up in a line, the way the print status window does.
   class TStatus : public TForm {
