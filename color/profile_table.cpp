@@ -5,13 +5,10 @@
 #include <cstring>
 #include <fstream>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "color/color_conversions.h"
 #include "color/gamut_transform.h"
 #include "platform/core/errors.h"
+#include "platform/core/simd.h"
 
 namespace zezivo {
 
@@ -31,7 +28,7 @@ inline uint8_t RoundAmount(double v) {
   return static_cast<uint8_t>(r <= 0.0 ? 0.0 : (r >= 255.0 ? 255.0 : r));
 }
 
-#if defined(__SSE2__)
+#if ZZ_SSE2
 // The six amounts of a node as three pairs of doubles.
 struct TPairs {
   __m128d d[3];
@@ -119,7 +116,7 @@ TInkAmounts TProfileTable::TableLookup(double J, double a, double b) const {
   const uint8_t* c111 = n + p1 + q1 + r1;
   const double fp = f[0], fq = f[1], fr = f[2];
   TInkAmounts out;
-#if defined(__SSE2__)
+#if ZZ_SSE2
   // The same products and sums as below, two amounts per instruction.
   const __m128d wr1 = _mm_set1_pd(fr), wr0 = _mm_set1_pd(1.0 - fr);
   const __m128d wq1 = _mm_set1_pd(fq), wq0 = _mm_set1_pd(1.0 - fq);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/core/errors.h"
+#include "platform/core/simd.h"
 
 namespace zezivo {
 
@@ -306,6 +307,7 @@ struct Screening::DiffusionChainSet {
 namespace {
 
 using DiffusionChain = Screening::DiffusionChain;
+#if ZZ_VECTORS
 using Lanes = int32_t __attribute__((vector_size(16)));  // four int32, any target
 
 Lanes LoadLanes(const int32_t* p) {
@@ -313,6 +315,7 @@ Lanes LoadLanes(const int32_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+#endif
 
 template <bool kNoise>
 [[gnu::always_inline]] inline void DiffuseStep(DiffusionChain& s, intptr_t x,
@@ -351,11 +354,13 @@ void SpreadErrors(int32_t* E, const int32_t* e, int32_t width, bool backward) {
   const intptr_t last = backward ? width - 1 : width;
   const intptr_t step = backward ? 1 : -1;  // where "the pixel before" lies
   intptr_t x = first;
+#if ZZ_VECTORS
   for (; x + 3 <= last; x += 4) {
     const Lanes a = LoadLanes(e + x), b = LoadLanes(e + x + step), c = LoadLanes(e + x + 2 * step);
     const Lanes r = a + a + a + (b << 2) + b + c;
     std::memcpy(E + x, &r, sizeof r);
   }
+#endif
   for (; x <= last; ++x) E[x] = 3 * e[x] + 5 * e[x + step] + e[x + 2 * step];
 }
 
@@ -363,14 +368,17 @@ void SpreadErrors(int32_t* E, const int32_t* e, int32_t width, bool backward) {
 // in size). Entries from anywhere else are cut to that bound first, so that no error row,
 // whatever it holds, leads outside the tables.
 bool ErrorsInBounds(const int32_t* E, int32_t count) {
+  int32_t j = 0;
+  int32_t any = 0;
+#if ZZ_VECTORS
   const Lanes high = {kErrorLimit, kErrorLimit, kErrorLimit, kErrorLimit};
   Lanes bad = {0, 0, 0, 0};
-  int32_t j = 0;
   for (; j + 4 <= count; j += 4) {
     const Lanes v = LoadLanes(E + j);
     bad |= (v > high) | (v < -high);
   }
-  int32_t any = bad[0] | bad[1] | bad[2] | bad[3];
+  any = bad[0] | bad[1] | bad[2] | bad[3];
+#endif
   for (; j < count; ++j) any |= E[j] > kErrorLimit || E[j] < -kErrorLimit;
   return any == 0;
 }
