@@ -215,6 +215,7 @@ void TPrintEngine_Multi::WriteHeader() {
 int32_t TPrintEngine_Multi::WriteTrailer() {
   static constexpr uint8_t kTrailer[] = {0x1B, 0x28, 0x76, 0x02, 0x00, 0x00, 0x00, 0x0C};
   Write(kTrailer, sizeof kTrailer);
+  Flush();
   return Aborted;
 }
 
