@@ -423,7 +423,8 @@ void AdvancePosition(TScreenAngle& a) {
 
 // The noise table repeated to `length` entries, so that the noise of pixel i after a
 // random start k is simply run[k + 1 + i] (the table index wraps at 256), and the same
-// backwards: reversed[j] = noise[-j mod 256].
+// backwards: reversed[j] = noise[-j mod 256]. Built on the job's thread only; the routines
+// that may run elsewhere only read it.
 void Screening::BuildNoiseRuns(int32_t length) {
   if (noiseRun_.size() >= std::size_t(length)) return;
   noiseRun_.resize(std::size_t(length));
@@ -434,60 +435,56 @@ void Screening::BuildNoiseRuns(int32_t length) {
   }
 }
 
-template <int N, bool kNoise>
-void Screening::DiffuseGroupOf(const DiffusionChain* chains, int32_t width, bool backward) {
-  DiffuseLoop<N, kNoise>(chains, width, backward, current_->diffEntry.data() - kSpanLow);
-}
-
 template <bool kNoise>
-void Screening::DiffuseChains(const DiffusionChain* chains, int count, int32_t width,
-                              bool backward) {
+void Screening::DiffuseChains(const Tables& t, const DiffusionChain* chains, int count,
+                              int32_t width, bool backward) {
+  const DiffusionEntry* entry = t.diffEntry.data() - kSpanLow;
   constexpr int kGroup = 4;
   for (; count >= kGroup; count -= kGroup, chains += kGroup)
-    DiffuseGroupOf<kGroup, kNoise>(chains, width, backward);
+    DiffuseLoop<kGroup, kNoise>(chains, width, backward, entry);
   switch (count) {
     case 3:
-      DiffuseGroupOf<3, kNoise>(chains, width, backward);
+      DiffuseLoop<3, kNoise>(chains, width, backward, entry);
       break;
     case 2:
-      DiffuseGroupOf<2, kNoise>(chains, width, backward);
+      DiffuseLoop<2, kNoise>(chains, width, backward, entry);
       break;
     case 1:
-      DiffuseGroupOf<1, kNoise>(chains, width, backward);
+      DiffuseLoop<1, kNoise>(chains, width, backward, entry);
       break;
     default:
       break;
   }
 }
 
-void Screening::RunDiffusion(DiffusionChainSet& set, int32_t width, bool backward) {
+void Screening::RunDiffusion(const Tables& t, DiffusionChainSet& set, int32_t width,
+                             bool backward) const {
   if (width <= 0 || set.count == 0) return;
   if (noise_ != 0)
-    DiffuseChains<true>(set.chains, set.count, width, backward);
+    DiffuseChains<true>(t, set.chains, set.count, width, backward);
   else
-    DiffuseChains<false>(set.chains, set.count, width, backward);
+    DiffuseChains<false>(t, set.chains, set.count, width, backward);
   for (int n = 0; n < set.count; ++n)
     SpreadErrors(backward ? set.rows[n] + 2 : set.rows[n], set.chains[n].errors, width, backward);
 }
 
 void Screening::AddChain(DiffusionChainSet& set, uint8_t* plane, int32_t* errors, int32_t width,
-                         bool backward) {
-  // Every call draws its random start, also for an empty row.
-  const uint32_t k = random_.Below(256);
+                         bool backward, uint32_t k, TScreenScratch& scratch) const {
   if (width <= 0) return;
   BoundErrors(errors, width + 2);
   // Scratch rows of the pixels' errors, width + 4 entries each with two zeros either side.
   const std::size_t stride = std::size_t(width) + 4;
-  if (errorScratch_.size() < stride * kMaxPlanes) errorScratch_.assign(stride * kMaxPlanes, 0);
-  int32_t* scratch = errorScratch_.data() + stride * std::size_t(set.count);
-  scratch[0] = scratch[1] = scratch[stride - 2] = scratch[stride - 1] = 0;
+  std::vector<int32_t>& rows = scratch.errors;
+  if (rows.size() < stride * kMaxPlanes) rows.assign(stride * kMaxPlanes, 0);
+  int32_t* own = rows.data() + stride * std::size_t(set.count);
+  own[0] = own[1] = own[stride - 2] = own[stride - 1] = 0;
   set.rows[set.count] = errors;
   DiffusionChain& c = set.chains[set.count++];
-  c = {plane, backward ? errors + 2 : errors, scratch + 2, 8};
+  c = {plane, backward ? errors + 2 : errors, own + 2, 8};
   if (noise_ != 0) {
     // Pixel x is step m of the row, m = x forwards and width - 1 - x backwards, and takes
     // the noise of table index k + 1 + m.
-    BuildNoiseRuns(width + 257);
+    ZZ_ASSERT(noiseRun_.size() >= std::size_t(width) + 257);
     const int32_t* noise = backward
                                ? noiseRunReversed_.data() + ((0u - (k + uint32_t(width))) & 255)
                                : noiseRun_.data() + k + 1;
@@ -500,43 +497,31 @@ void Screening::DiffuseRow(const uint8_t* plane, uint8_t* dots, int32_t* errors,
   if (!errors) return;
   if (width > 0 && dots != plane) std::memmove(dots, plane, std::size_t(width));
   const bool backward = direction == -1;
+  // Every call draws its random start, also for an empty row.
+  const uint32_t k = random_.Below(256);
+  if (noise_ != 0 && width > 0) BuildNoiseRuns(width + 257);
   DiffusionChainSet set;
-  AddChain(set, dots, errors, width, backward);
-  RunDiffusion(set, width, backward);
-}
-
-void Screening::DiffuseGroup(TRasterRow& row, const int* planes, int count) {
-  const int32_t width = row.Width;
-  const bool backward = row.Direction == -1;
-  DiffusionChainSet set;
-  for (int i = 0; i < count; ++i) {
-    const int p = planes[i];
-    if (row.ErrorRows[p].empty()) continue;  // no error row: the plane is left as it is
-    ZZ_ASSERT(row.Planes[p].size() >= std::size_t(std::max(width, 0)));
-    ZZ_ASSERT(row.ErrorRows[p].size() >= std::size_t(std::max(width, 0)) + 2);
-    AddChain(set, row.Planes[p].data(), row.ErrorRows[p].data(), width, backward);
-  }
-  RunDiffusion(set, width, backward);
+  AddChain(set, dots, errors, width, backward, k, scratch_);
+  RunDiffusion(*current_, set, width, backward);
 }
 
 void Screening::DiffusePlane(TRasterRow& row, int plane) {
   ZZ_ASSERT(plane >= 0 && plane < kMaxPlanes);
-  DiffuseGroup(row, &plane, 1);
+  TRowScreenPlan plan;
+  PlanDiffusion(row, &plane, 1, plan);
+  RunPlan(plan, row);
 }
 
-void Screening::ScreenRow(const uint8_t* plane, uint8_t* dots, int32_t width, int32_t cos,
-                          int32_t sin, uint32_t x, uint32_t y) {
-  const uint32_t k = random_.Below(256);
+void Screening::ScreenWith(const Tables& t, const ScreenTables& s, uint8_t* dots, int32_t width,
+                           int32_t cos, int32_t sin, uint32_t x, uint32_t y, uint32_t k) const {
   if (width <= 0) return;
-  if (dots != plane) std::memmove(dots, plane, std::size_t(width));
   const auto a = static_cast<uint32_t>(cos);
   const auto b = static_cast<uint32_t>(sin);
   const uint32_t start = x + static_cast<uint32_t>(width) * a;
-  const ScreenTables& s = *screen_;
-  const uint8_t* table = current_->dots.data() + kDotOffset;
+  const uint8_t* table = t.dots.data() + kDotOffset;
   const int32_t* noise = nullptr;
   if (noise_ != 0) {
-    BuildNoiseRuns(width + 257);
+    ZZ_ASSERT(noiseRun_.size() >= std::size_t(width) + 257);
     noise = noiseRun_.data() + k + 1;
   }
   auto run = [&]<bool kNoise, ScreenWalk kWalk>() {
@@ -563,6 +548,15 @@ void Screening::ScreenRow(const uint8_t* plane, uint8_t* dots, int32_t width, in
   }
 }
 
+void Screening::ScreenRow(const uint8_t* plane, uint8_t* dots, int32_t width, int32_t cos,
+                          int32_t sin, uint32_t x, uint32_t y) {
+  const uint32_t k = random_.Below(256);
+  if (width <= 0) return;
+  if (dots != plane) std::memmove(dots, plane, std::size_t(width));
+  if (noise_ != 0) BuildNoiseRuns(width + 257);
+  ScreenWith(*current_, *screen_, dots, width, cos, sin, x, y, k);
+}
+
 void Screening::ScreenPlane(TRasterRow& row, int plane) {
   ZZ_ASSERT(plane >= 0 && plane < kMaxPlanes);
   ZZ_ASSERT(row.Planes[plane].size() >= std::size_t(std::max(row.Width, 0)));
@@ -572,7 +566,30 @@ void Screening::ScreenPlane(TRasterRow& row, int plane) {
             static_cast<uint32_t>(a.OffsetY));
 }
 
-void Screening::ScreenPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode) {
+// ---------------------------------------------------------------------------------------
+// Planned steps
+
+void Screening::PlanDiffusion(TRasterRow& row, const int* planes, int count, TRowScreenPlan& plan) {
+  plan.Diffusion = true;
+  plan.Width = row.Width;
+  plan.Backward = row.Direction == -1;
+  if (noise_ != 0 && row.Width > 0) BuildNoiseRuns(row.Width + 257);
+  for (int i = 0; i < count; ++i) {
+    const int p = planes[i];
+    if (row.ErrorRows[p].empty()) continue;  // no error row: the plane is left as it is
+    ZZ_ASSERT(row.Planes[p].size() >= std::size_t(std::max(row.Width, 0)));
+    ZZ_ASSERT(row.ErrorRows[p].size() >= std::size_t(std::max(row.Width, 0)) + 2);
+    ZZ_ASSERT(plan.Count < int(plan.Steps.size()));
+    TRowScreenPlan::Step& step = plan.Steps[std::size_t(plan.Count++)];
+    step = {};
+    step.Plane = p;
+    step.Pass = pass_;
+    step.Start = random_.Below(256);
+  }
+}
+
+void Screening::PlanPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode,
+                         TRowScreenPlan& plan) {
   UsePass(pass);
   const int32_t flag = pass == TScreenPass::First ? kScreenFirstPass : kScreenSecondPass;
   const int count = std::clamp(row.ChannelCount, 0, kMaxPlanes);
@@ -584,15 +601,70 @@ void Screening::ScreenPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode
       AdvancePosition(row.ScreenAngles[i]);
       planes[n++] = i;
     }
-    DiffuseGroup(row, planes, n);
+    PlanDiffusion(row, planes, n, plan);
     return;
   }
+  plan.Diffusion = false;
+  plan.Width = row.Width;
+  plan.Backward = row.Direction == -1;
+  if (noise_ != 0 && row.Width > 0) BuildNoiseRuns(row.Width + 257);
   for (int i = 0; i < count; ++i) {
     if (!(row.ChannelFlags[i] & flag)) continue;
     if (ditherMode == 5) SelectPlaneScreen(i);
-    AdvancePosition(row.ScreenAngles[i]);
-    ScreenPlane(row, i);
+    TScreenAngle& a = row.ScreenAngles[i];
+    AdvancePosition(a);
+    ZZ_ASSERT(row.Planes[i].size() >= std::size_t(std::max(row.Width, 0)));
+    ZZ_ASSERT(plan.Count < int(plan.Steps.size()));
+    TRowScreenPlan::Step& step = plan.Steps[std::size_t(plan.Count++)];
+    step.Plane = i;
+    step.Pass = pass;
+    step.Start = random_.Below(256);
+    step.Cos = a.Cos;
+    step.Sin = a.Sin;
+    step.X = static_cast<uint32_t>(a.OffsetX);
+    step.Y = static_cast<uint32_t>(a.OffsetY);
+    step.Screen = screen_;
   }
+}
+
+void Screening::RunSteps(const TRowScreenPlan& plan, int first, int count, uint8_t* const* planes,
+                         int32_t* const* errorRows, TScreenScratch& scratch) const {
+  ZZ_ASSERT(first >= 0 && count >= 0 && first + count <= plan.Count);
+  const TRowScreenPlan::Step* steps = plan.Steps.data() + first;
+  if (!plan.Diffusion) {
+    for (int i = 0; i < count; ++i) {
+      const TRowScreenPlan::Step& s = steps[i];
+      ZZ_ASSERT(s.Screen != nullptr);
+      ScreenWith(*sets_[s.Pass == TScreenPass::Second ? 1 : 0], *s.Screen, planes[s.Plane],
+                 plan.Width, s.Cos, s.Sin, s.X, s.Y, s.Start);
+    }
+    return;
+  }
+  // The chains of one pass run side by side; a change of pass starts a new group.
+  for (int i = 0; i < count;) {
+    const TScreenPass pass = steps[i].Pass;
+    DiffusionChainSet set;
+    for (; i < count && steps[i].Pass == pass && set.count < kMaxPlanes; ++i)
+      AddChain(set, planes[steps[i].Plane], errorRows[steps[i].Plane], plan.Width, plan.Backward,
+               steps[i].Start, scratch);
+    RunDiffusion(*sets_[pass == TScreenPass::Second ? 1 : 0], set, plan.Width, plan.Backward);
+  }
+}
+
+void Screening::RunPlan(const TRowScreenPlan& plan, TRasterRow& row) {
+  uint8_t* planes[kMaxPlanes] = {};
+  int32_t* errors[kMaxPlanes] = {};
+  for (int i = 0; i < kMaxPlanes; ++i) {
+    planes[i] = row.Planes[i].empty() ? nullptr : row.Planes[i].data();
+    errors[i] = row.ErrorRows[i].empty() ? nullptr : row.ErrorRows[i].data();
+  }
+  RunSteps(plan, 0, plan.Count, planes, errors, scratch_);
+}
+
+void Screening::ScreenPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode) {
+  TRowScreenPlan plan;
+  PlanPass(row, pass, ditherMode, plan);
+  RunPlan(plan, row);
 }
 
 }  // namespace zezivo
