@@ -8,6 +8,7 @@
 #include "platform/fs/fs.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
+#include "plugin/job_threads.h"
 #include "plugin/module.h"
 #include "plugin/uprintstatusform.h"
 #include "profiles/upaths.h"
@@ -96,6 +97,7 @@ void Module::ConfigureEngine() {
   e.AllocRow(e.Channels, e.DotBits, jobDitherMethod_ == 0, j.JobArg3);
   e.SetupChannels();
   e.SetScreenAngles(jobScreenAngles_);
+  e.SetRowThreads(JobThreadCount(Registry()));
 }
 
 void Module::AllocateJobBuffers() {
@@ -277,6 +279,9 @@ int32_t Module::EndCut() {
 int32_t Module::EndDoc() {
   if (!engine_) return 1;
   jobSettings_.StatusText.assign(kStatusPrintingFooter);
+  // Rows still with the row threads are written first, so the job's byte count ends where
+  // it ends without threads.
+  if (engine_->FinishRows()) jobSettings_.BytesSent = engine_->BytesWritten;
   return engine_->WriteTrailer();
 }
 

@@ -135,6 +135,8 @@ class Screening {
   void PlanPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode, TRowScreenPlan& plan);
   void RunSteps(const TRowScreenPlan& plan, int first, int count, uint8_t* const* planes,
                 int32_t* const* errorRows, TScreenScratch& scratch) const;
+  // The scratch of the calling thread, for RunSteps there.
+  TScreenScratch& Scratch() { return scratch_; }
 
   // Single-plane routines on the row record, in place; the caller has already advanced the
   // plane's screen position. Both have the same shape, so an engine can hold either.
