@@ -10,6 +10,7 @@ libsqlite3-dev
 libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
 libfontconfig-dev fontconfig fonts-liberation
 libcups2-dev cups cups-client liblcms2-dev
+libgutenprint-dev
 xdg-utils
 qt6-base-dev
 icc-profiles-free
