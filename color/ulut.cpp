@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/errors.h"
+#include "platform/core/parallel.h"
 #include "platform/core/simd.h"
 #include "platform/fs/fs.h"
 
@@ -171,11 +172,11 @@ void Ulut::BuildNodes(const TLutJob& job, bool noProfile, TLutBuildObserver* obs
   const bool lab = job.Mode == kLutModeLab;
   TNodeInkSource* source = noProfile && !lab ? nullptr : job.Profile;
   TProgressScope progress(observer);
-  if (source) source->BeginNodes(lab);
-  std::vector<TInks> slice(source ? kLutSliceSize : 0);
-  for (int i = 0; i < kLutNodes; ++i) {
-    if (observer) observer->Progress(i * 100 / 64);
-    if (source) source->GridSliceAmounts(lab, i, std::span<TInks, kLutSliceSize>(slice));
+  if (source) {
+    source->UseThreads(job.Threads);
+    source->BeginNodes(lab);
+  }
+  const auto writeSlice = [&](int i, const std::vector<TInks>& slice) {
     for (int j = 0; j < kLutNodes; ++j) {
       for (int k = 0; k < kLutNodes; ++k) {
         if (!lab && noProfile) {
@@ -186,6 +187,28 @@ void Ulut::BuildNodes(const TLutJob& job, bool noProfile, TLutBuildObserver* obs
         }
       }
     }
+  };
+  if (job.Threads > 1 && (!source || source->SharesSlices())) {
+    // The slices on several threads: each works out and writes only its own nodes, so the
+    // tables are those of one thread; the progress shows on the build's thread, in order.
+    if (observer) observer->Progress(0);
+    ParallelFor(
+        kLutNodes, job.Threads,
+        [&](int i) {
+          std::vector<TInks> slice(source ? kLutSliceSize : 0);
+          if (source) source->SharedSliceAmounts(lab, i, std::span<TInks, kLutSliceSize>(slice));
+          writeSlice(i, slice);
+        },
+        [&](int done) {
+          if (observer && done < kLutNodes) observer->Progress(done * 100 / 64);
+        });
+    return;
+  }
+  std::vector<TInks> slice(source ? kLutSliceSize : 0);
+  for (int i = 0; i < kLutNodes; ++i) {
+    if (observer) observer->Progress(i * 100 / 64);
+    if (source) source->GridSliceAmounts(lab, i, std::span<TInks, kLutSliceSize>(slice));
+    writeSlice(i, slice);
   }
 }
 

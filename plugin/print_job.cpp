@@ -127,6 +127,7 @@ void Module::BuildJobTables() {
   job.Gma = driverData_.Gma;
   job.Ucr = driverData_.UcrSettings;
   job.Profile = &nodeInks_;
+  job.Threads = JobThreadCount(Registry());
   job.ProfileTableFile = ProfileTableFileName(job.ProfilePath);
   // The build reads the profile's curves and table; afterwards the profile stays loaded
   // without its table, as the rest of the job needs it.
