@@ -1,8 +1,10 @@
 #include "screen/screening.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -85,6 +87,11 @@ struct Screening::Tables {
   std::array<uint8_t, 256 * kDotRow> dots{};
   // Error diffusion, per value u before clamping (kSpanLow..kSpanHigh).
   std::array<DiffusionEntry, kSpan> diffEntry{};
+  // One dot level (the usual quantizer): the values that print against z = t - n are then
+  // exactly 0 .. inkBelow[256 + z] - 1, so a pixel prints when v < inkBelow[...]. A row
+  // of these counts along the screen is compared with the plane sixteen pixels at a time.
+  bool binary = false;
+  std::array<uint8_t, kDotRow> inkBelow{};
 };
 
 struct Screening::ScreenTables {
@@ -128,6 +135,29 @@ void BuildScreenQuantizer(TQuantizerTables& q, int32_t levels) {
   q.ValueOf[254] = q.ValueOf[255] = 255;
 }
 
+// Whether every dot of the set is 0 or 1 and the values that print against any z form a
+// prefix 0 .. n-1: every value that is not paper has level 1 and prints from z = ValueOf on,
+// and those thresholds do not fall as v grows (paper counts as never printing).
+void DeriveBinary(Screening::Tables& t) {
+  constexpr int kNever = 1 << 20;
+  int last = -kNever;
+  std::array<int, 256> from{};
+  t.binary = true;
+  for (int v = 0; v < 256; ++v) {
+    const bool paper = v >= 254 || t.q.LevelOf[v] <= 0;
+    if (!paper && t.q.LevelOf[v] != 1) t.binary = false;
+    from[v] = paper ? kNever : t.q.ValueOf[v];
+    if (from[v] < last) t.binary = false;
+    last = from[v];
+  }
+  if (!t.binary) return;
+  int n = 0;
+  for (int z = -kDotOffset; z < kDotRow - kDotOffset; ++z) {
+    while (n < 256 && from[n] <= z) ++n;
+    t.inkBelow[z + kDotOffset] = static_cast<uint8_t>(std::min(n, 255));
+  }
+}
+
 void DeriveTables(Screening::Tables& t) {
   for (int v = 0; v < 256; ++v) {
     // Paper white: the two top values, which the quantizer marks with ValueOf 255, and any
@@ -141,6 +171,7 @@ void DeriveTables(Screening::Tables& t) {
       row[z + kDotOffset] = paper ? 0 : static_cast<uint8_t>(t.q.LevelOf[v] - (fewer ? 1 : 0));
     }
   }
+  DeriveBinary(t);
   for (int u = kSpanLow; u <= kSpanHigh; ++u) {
     const int c = std::clamp(u, 0, 255);
     const int32_t error = c - t.q.ValueOf[c];
@@ -414,6 +445,96 @@ void ScreenLoop(uint8_t* P, int32_t width, uint32_t a, uint32_t b, uint32_t x, u
   }
 }
 
+void CompareWithLine(uint8_t* P, const uint8_t* L, int32_t width);
+
+// Threshold screening of one row in place with a one-level quantizer, when the walk steps one
+// screen column (0 degrees) or one screen row (90 degrees) per pixel. The count of printing
+// values against each pixel's threshold and noise is worked out along the row first — within
+// a stretch where the 16-bit position does not wrap it repeats every lcm(screen size, 256)
+// pixels (256: the noise table), so only one period is looked up — and then compared with
+// the plane sixteen pixels at a time. The same dots as ScreenLoop.
+void ScreenBinaryLine(uint8_t* P, int32_t width, bool alongRow, uint32_t x, uint32_t y,
+                      const uint8_t* inkBelow, const uint8_t* cells, const uint16_t* rowOffset,
+                      const uint8_t* column, int32_t period, const int32_t* noise) {
+  thread_local std::vector<uint8_t> line;
+  if (line.size() < std::size_t(width)) line.resize(std::size_t(width));
+  uint8_t* L = line.data();
+  const uint8_t* fixedRow = cells + rowOffset[y >> 16];
+  const std::size_t fixedColumn = column[x >> 16];
+  // Pixel i lies at position h0 + step * (i + 1) (16 bits, wrapping).
+  const int32_t step = alongRow ? -1 : 1;
+  const uint32_t h0 = alongRow ? x >> 16 : y >> 16;
+  const int32_t repeat = noise ? std::lcm(period, 256) : period;
+  auto threshold = [&](int32_t i) -> intptr_t {
+    const uint32_t h = (h0 + uint32_t(step) * uint32_t(i + 1)) & 0xFFFFu;
+    return alongRow ? fixedRow[column[h]] : cells[rowOffset[h] + fixedColumn];
+  };
+  for (int32_t i = 0; i < width;) {
+    const uint32_t h = (h0 + uint32_t(step) * uint32_t(i + 1)) & 0xFFFFu;
+    const int64_t stretch = alongRow ? int64_t(h) + 1 : 65536 - int64_t(h);
+    const int32_t end = int32_t(std::min<int64_t>(width, i + stretch));
+    const int32_t looked = std::min(end, i + repeat);
+    for (int32_t j = i; j < looked; ++j) {
+      intptr_t t = threshold(j);
+      if (noise) t -= noise[j];
+      L[j] = inkBelow[t];
+    }
+    for (int32_t j = looked; j < end;) {
+      const int32_t n = std::min(repeat, end - j);
+      std::memcpy(L + j, L + j - repeat, std::size_t(n));
+      j += n;
+    }
+    i = end;
+  }
+  CompareWithLine(P, L, width);
+}
+
+// Any other walk with a one-level quantizer: the counts along the row in one loop that does
+// not depend on the plane, then the comparison sixteen pixels at a time.
+void ScreenBinaryWalk(uint8_t* P, int32_t width, uint32_t a, uint32_t b, uint32_t x, uint32_t y,
+                      const uint8_t* inkBelow, const uint8_t* cells, const uint16_t* rowOffset,
+                      const uint8_t* column, int32_t rows, int32_t columns, const int32_t* noise) {
+  thread_local std::vector<uint8_t> line;
+  if (line.size() < std::size_t(width)) line.resize(std::size_t(width));
+  uint8_t* L = line.data();
+  if (columns > 0 && rows > 0 && std::has_single_bit(uint32_t(columns)) &&
+      std::has_single_bit(uint32_t(rows))) {
+    // Screens of 8, 16, 128 ... : the position modulo the size is a mask, no table.
+    const uint32_t cm = uint32_t(columns) - 1, rm = uint32_t(rows) - 1;
+    for (intptr_t i = 0; i < width; ++i) {
+      x -= a;
+      y += b;
+      intptr_t t = cells[(((y >> 16) & rm) * kScreenStride) | ((x >> 16) & cm)];
+      if (noise) t -= noise[i];
+      L[i] = inkBelow[t];
+    }
+  } else {
+    for (intptr_t i = 0; i < width; ++i) {
+      x -= a;
+      y += b;
+      intptr_t t = cells[std::size_t(rowOffset[y >> 16]) + column[x >> 16]];
+      if (noise) t -= noise[i];
+      L[i] = inkBelow[t];
+    }
+  }
+  CompareWithLine(P, L, width);
+}
+
+// P[i] := 1 where P[i] < L[i], else 0.
+void CompareWithLine(uint8_t* P, const uint8_t* L, int32_t width) {
+  int32_t i = 0;
+#if ZZ_SSE2
+  const __m128i one = _mm_set1_epi8(1);
+  for (; i + 16 <= width; i += 16) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + i));
+    const __m128i none = _mm_cmpeq_epi8(_mm_max_epu8(p, c), p);  // p >= c: no dot
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(P + i), _mm_andnot_si128(none, one));
+  }
+#endif
+  for (; i < width; ++i) P[i] = P[i] < L[i] ? 1 : 0;
+}
+
 void AdvancePosition(TScreenAngle& a) {
   a.OffsetX = static_cast<int32_t>(static_cast<uint32_t>(a.OffsetX) + static_cast<uint32_t>(a.Sin));
   a.OffsetY = static_cast<int32_t>(static_cast<uint32_t>(a.OffsetY) + static_cast<uint32_t>(a.Cos));
@@ -523,6 +644,19 @@ void Screening::ScreenWith(const Tables& t, const ScreenTables& s, uint8_t* dots
   if (noise_ != 0) {
     ZZ_ASSERT(noiseRun_.size() >= std::size_t(width) + 257);
     noise = noiseRun_.data() + k + 1;
+  }
+  if (t.binary && ((b == 0 && a == 65536u) || (a == 0 && b == 65536u))) {
+    const bool alongRow = b == 0;
+    ScreenBinaryLine(dots, width, alongRow, start, y, t.inkBelow.data() + kDotOffset,
+                     s.screen.Thresholds.data(), s.rowOffset.data(), s.column.data(),
+                     alongRow ? s.screen.Columns : s.screen.Rows, noise);
+    return;
+  }
+  if (t.binary) {
+    ScreenBinaryWalk(dots, width, a, b, start, y, t.inkBelow.data() + kDotOffset,
+                     s.screen.Thresholds.data(), s.rowOffset.data(), s.column.data(), s.screen.Rows,
+                     s.screen.Columns, noise);
+    return;
   }
   auto run = [&]<bool kNoise, ScreenWalk kWalk>() {
     ScreenLoop<kNoise, kWalk>(dots, width, a, b, start, y, table, s.screen.Thresholds.data(),
