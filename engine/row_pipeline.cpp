@@ -16,21 +16,23 @@ struct TRowPipeline::Slot {
   TRowScreenPlan plan;
   int32_t* errorRows[kMaxPlanes] = {};  // the engine's, for the diffusion chains
   std::vector<uint8_t> bytes;
-  int pendingLinks = 0;  // diffusion: planes whose link has not run yet
-  bool encoded = false;  // bytes hold the row's commands
+  int pendingLinks = 0;              // diffusion: chains whose link has not run yet
+  std::atomic<bool> encoded{false};  // bytes hold the row's commands
 };
 
 namespace {
 
-// Room for two rows per worker: one being screened, one waiting, so no worker idles while the
-// job's thread converts the next row.
+// Rows in the pipeline: a few per worker, so that no worker idles while the job's thread
+// converts the next row, and enough that a worker the system stops for a while (a time slice
+// of a few milliseconds on a busy machine) does not stop the job's thread at once. At 37 417
+// pixels and eight planes a row takes about 0.35 MB.
 int CapacityFor(int threads) {
-  return 2 * threads + 2;
+  return 4 * threads + 16;
 }
 
-bool HasStep(const TRowScreenPlan& plan, int plane) {
+bool HasStep(const TRowScreenPlan& plan, int chain, int chains) {
   for (int i = 0; i < plan.Count; ++i)
-    if (plan.Steps[std::size_t(i)].Plane == plane) return true;
+    if (plan.Steps[std::size_t(i)].Plane % chains == chain) return true;
   return false;
 }
 
@@ -38,6 +40,9 @@ bool HasStep(const TRowScreenPlan& plan, int plane) {
 
 TRowPipeline::TRowPipeline(TPrintEngine_Generic& engine, int threads) : engine_(engine) {
   threads = std::max(threads, 1);
+  // With fewer threads than planes a chain carries several planes, run side by side as on
+  // one thread, so that no thread is left with one slow chain while others idle.
+  chains_ = std::min(threads, kMaxPlanes);
   for (int i = 0; i < CapacityFor(threads); ++i) slots_.push_back(std::make_unique<Slot>());
   workers_.reserve(std::size_t(threads));
   try {
@@ -66,8 +71,31 @@ void TRowPipeline::RethrowFailure() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
+namespace {
+
+// Heap order: the oldest row first.
+bool Younger(const auto& a, const auto& b) {
+  return a.seq > b.seq;
+}
+
+// Spins for a few microseconds until `ready` holds; false when it does not.
+template <class F>
+bool SpinUntil(F ready) {
+  for (int i = 0; i < 2000; ++i) {
+    if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return ready();
+}
+
+}  // namespace
+
 void TRowPipeline::Push(const Task& task) {
   tasks_.push_back(task);
+  std::push_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
+  queued_.store(int(tasks_.size()), std::memory_order_release);
   work_.notify_one();
 }
 
@@ -107,12 +135,12 @@ void TRowPipeline::PrintRow(TRasterRow& row) {
     slot.pendingLinks = 0;
     Push({TaskKind::Row, seq, 0});
   } else {
-    slot.pendingLinks = kMaxPlanes;
+    slot.pendingLinks = chains_;
   }
   // Every plane's chain passes through every row, so a chain never waits for a row that has
   // nothing for it.
-  for (int p = 0; p < kMaxPlanes; ++p)
-    if (chainDone_[p] == seq) StartLink(seq, p, nullptr);
+  for (int c = 0; c < chains_; ++c)
+    if (chainDone_[c] == seq) StartLink(seq, c, nullptr);
 }
 
 bool TRowPipeline::Drain() {
@@ -135,7 +163,11 @@ void TRowPipeline::WriteReady(std::unique_lock<std::mutex>& lock, bool wait, int
       continue;
     }
     if (!wait || head_ >= until) return;
-    ready_.wait(lock);
+    const Slot& next = SlotOf(head_);
+    lock.unlock();
+    const bool soon = SpinUntil([&] { return next.encoded.load(std::memory_order_acquire); });
+    lock.lock();
+    if (!soon && !next.encoded && !failure_) ready_.wait(lock);
   }
 }
 
@@ -143,7 +175,7 @@ bool TRowPipeline::StartLink(int64_t seq, int plane, Task* runHere) {
   // Links without work are done at once; the chain moves on to the next row handed in.
   while (seq < tail_) {
     Slot& slot = SlotOf(seq);
-    if (slot.plan.Diffusion && HasStep(slot.plan, plane)) {
+    if (slot.plan.Diffusion && HasStep(slot.plan, plane, chains_)) {
       const Task task{TaskKind::Chain, seq, plane};
       if (runHere) {
         *runHere = task;
@@ -171,10 +203,21 @@ void TRowPipeline::Work() {
   bool have = false;  // a task this worker goes on with, without the queue
   for (;;) {
     if (!have) {
+      // Two idle workers at most spin; the others sleep, so that idle threads neither take
+      // the processors of busy ones nor crowd the lock.
+      if (tasks_.empty() && !stopping_ && spinners_.load(std::memory_order_relaxed) < 2) {
+        spinners_.fetch_add(1, std::memory_order_relaxed);
+        lock.unlock();
+        SpinUntil([this] { return queued_.load(std::memory_order_acquire) > 0; });
+        spinners_.fetch_sub(1, std::memory_order_relaxed);
+        lock.lock();
+      }
       work_.wait(lock, [this] { return stopping_ || (!tasks_.empty() && !failure_); });
       if (stopping_) return;
-      task = tasks_.front();
-      tasks_.pop_front();
+      std::pop_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
+      task = tasks_.back();
+      tasks_.pop_back();
+      queued_.store(int(tasks_.size()), std::memory_order_release);
     }
     have = false;
     if (stopping_) return;
@@ -193,9 +236,18 @@ void TRowPipeline::Work() {
       // The worker follows its plane's chain to the next row while it can: the error row
       // stays in its cache and no other thread has to be woken.
       LinkDone(task.seq, task.plane);
-      have = StartLink(task.seq + 1, task.plane, &task);
+      Task next{};
+      if (StartLink(task.seq + 1, task.plane, &next)) {
+        // The worker follows its plane's chain unless an older row waits for work.
+        if (tasks_.empty() || !Younger(next, tasks_.front())) {
+          task = next;
+          have = true;
+        } else {
+          Push(next);
+        }
+      }
     } else {
-      slot.encoded = true;
+      slot.encoded.store(true, std::memory_order_release);
       ready_.notify_all();
     }
   }
@@ -213,10 +265,16 @@ void TRowPipeline::Run(const Task& task, Slot& slot, TScreenScratch& scratch) {
         planes[i] = slot.row.Planes[std::size_t(i)].empty()
                         ? nullptr
                         : slot.row.Planes[std::size_t(i)].data();
+      // The chain's steps in plan order, run side by side.
       const TRowScreenPlan& plan = slot.plan;
+      TRowScreenPlan chain;
+      chain.Diffusion = plan.Diffusion;
+      chain.Backward = plan.Backward;
+      chain.Width = plan.Width;
       for (int i = 0; i < plan.Count; ++i)
-        if (plan.Steps[std::size_t(i)].Plane == task.plane)
-          engine_.Screens().RunSteps(plan, i, 1, planes, slot.errorRows, scratch);
+        if (plan.Steps[std::size_t(i)].Plane % chains_ == task.plane)
+          chain.Steps[std::size_t(chain.Count++)] = plan.Steps[std::size_t(i)];
+      engine_.Screens().RunSteps(chain, 0, chain.Count, planes, slot.errorRows, scratch);
       break;
     }
     case TaskKind::Finish:

@@ -13,8 +13,8 @@
 //   random starts) is fixed on the job's thread in row order (TPrintEngine_Generic::PlanRow);
 //   each row is screened from its own copy of the planes. Error diffusion's planes are
 //   chains of their own: plane p of a row runs after plane p of the row before, on any
-//   thread, and the planes of a row run side by side. Threshold screens have no chain; a row
-//   is one task.
+//   thread (with fewer threads than planes, a chain carries several planes side by side). Threshold
+//   screens have no chain; a row is one task.
 // - Rows are written only by the job's thread, in order, through the engine's Write, so the
 //   abort flag and the byte count change where the host can see them. A failed write is seen
 //   by the job at its next row, as without threads.
@@ -25,9 +25,9 @@
 //   not yet written are dropped, as a job that is cancelled drops them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -86,10 +86,20 @@ class TRowPipeline {
   std::mutex mutex_;
   std::condition_variable work_;   // a task is ready, or the pipeline stops
   std::condition_variable ready_;  // a row is encoded, or a worker failed
-  std::deque<Task> tasks_;
-  int64_t head_ = 0;                    // the oldest row not yet written
-  int64_t tail_ = 0;                    // the next row handed in
-  int64_t chainDone_[kMaxPlanes] = {};  // per plane: rows whose diffusion link has run
+  // The tasks that may run, the oldest row's first (a heap): the row the job's thread waits
+  // for is never stuck behind younger ones.
+  std::vector<Task> tasks_;
+  // Mirrors of what the waits look for, read without the lock while a thread spins for a
+  // moment before it sleeps: most waits are shorter than putting a thread to sleep and waking
+  // it again.
+  std::atomic<int> queued_{0};
+  std::atomic<int> spinners_{0};  // idle workers spinning
+  int64_t head_ = 0;              // the oldest row not yet written
+  int64_t tail_ = 0;              // the next row handed in
+  // Error diffusion's chains: plane p belongs to chain p mod chains_; per chain, the rows
+  // whose link has run.
+  int chains_ = 1;
+  int64_t chainDone_[kMaxPlanes] = {};
   bool stopping_ = false;
   std::exception_ptr failure_;
 };
