@@ -25,9 +25,10 @@ namespace {
 // Rows in the pipeline: a few per worker, so that no worker idles while the job's thread
 // converts the next row, and enough that a worker the system stops for a while (a time slice
 // of a few milliseconds on a busy machine) does not stop the job's thread at once. At 37 417
-// pixels and eight planes a row takes about 0.35 MB.
+// pixels and eight planes a row takes about 0.35 MB; at most 80 rows keep a job of any
+// thread count well under 100 MB.
 int CapacityFor(int threads) {
-  return 4 * threads + 16;
+  return std::min(4 * threads + 16, 80);
 }
 
 bool HasStep(const TRowScreenPlan& plan, int chain, int chains) {
