@@ -590,13 +590,17 @@ void Screening::RunDiffusion(const Tables& t, DiffusionChainSet& set, int32_t wi
 }
 
 void Screening::AddChain(DiffusionChainSet& set, uint8_t* plane, int32_t* errors, int32_t width,
-                         bool backward, uint32_t k, TScreenScratch& scratch) const {
+                         bool backward, uint32_t k, int chains, TScreenScratch& scratch) const {
   if (width <= 0) return;
   BoundErrors(errors, width + 2);
   // Scratch rows of the pixels' errors, width + 4 entries each with two zeros either side.
   const std::size_t stride = std::size_t(width) + 4;
   std::vector<int32_t>& rows = scratch.errors;
-  if (rows.size() < stride * kMaxPlanes) rows.assign(stride * kMaxPlanes, 0);
+  // Room for as many chains as the set can take is made before its first chain, so no
+  // chain's row moves; `chains` is how many the caller will add.
+  if (set.count == 0 && rows.size() < stride * std::size_t(chains))
+    rows.assign(stride * std::size_t(chains), 0);
+  ZZ_ASSERT(rows.size() >= stride * std::size_t(set.count + 1));
   int32_t* own = rows.data() + stride * std::size_t(set.count);
   own[0] = own[1] = own[stride - 2] = own[stride - 1] = 0;
   set.rows[set.count] = errors;
@@ -622,7 +626,7 @@ void Screening::DiffuseRow(const uint8_t* plane, uint8_t* dots, int32_t* errors,
   const uint32_t k = random_.Below(256);
   if (noise_ != 0 && width > 0) BuildNoiseRuns(width + 257);
   DiffusionChainSet set;
-  AddChain(set, dots, errors, width, backward, k, scratch_);
+  AddChain(set, dots, errors, width, backward, k, 1, scratch_);
   RunDiffusion(*current_, set, width, backward);
 }
 
@@ -777,10 +781,12 @@ void Screening::RunSteps(const TRowScreenPlan& plan, int first, int count, uint8
   // The chains of one pass run side by side; a change of pass starts a new group.
   for (int i = 0; i < count;) {
     const TScreenPass pass = steps[i].Pass;
+    int chains = 0;
+    while (i + chains < count && steps[i + chains].Pass == pass && chains < kMaxPlanes) ++chains;
     DiffusionChainSet set;
-    for (; i < count && steps[i].Pass == pass && set.count < kMaxPlanes; ++i)
+    for (const int end = i + chains; i < end; ++i)
       AddChain(set, planes[steps[i].Plane], errorRows[steps[i].Plane], plan.Width, plan.Backward,
-               steps[i].Start, scratch);
+               steps[i].Start, chains, scratch);
     RunDiffusion(*sets_[pass == TScreenPass::Second ? 1 : 0], set, plan.Width, plan.Backward);
   }
 }

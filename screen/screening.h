@@ -175,7 +175,7 @@ class Screening {
   void PlanDiffusion(TRasterRow& row, const int* planes, int count, TRowScreenPlan& plan);
   void RunPlan(const TRowScreenPlan& plan, TRasterRow& row);
   void AddChain(DiffusionChainSet& set, uint8_t* plane, int32_t* errors, int32_t width,
-                bool backward, uint32_t start, TScreenScratch& scratch) const;
+                bool backward, uint32_t start, int chains, TScreenScratch& scratch) const;
   void RunDiffusion(const Tables& tables, DiffusionChainSet& set, int32_t width,
                     bool backward) const;
   template <bool kNoise>
