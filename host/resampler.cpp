@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/simd.h"
+
 namespace zezivo::host {
 
 namespace {
@@ -84,7 +86,6 @@ TResampler::TResampler(int srcWidth, int srcHeight, int channels, int dstWidth, 
       yIdentity_(IsIdentity(yTaps_)),
       raw_(static_cast<std::size_t>(srcWidth) * channels),
       source_(static_cast<std::size_t>(srcWidth) * channels),
-      acc_(static_cast<std::size_t>(dstWidth) * channels),
       planes_(static_cast<std::size_t>(dstWidth) * channels) {}
 
 void TResampler::PullSourceRow() {
@@ -122,21 +123,50 @@ void TResampler::FilterPlanes() {
     rows_.pop_front();
     ++firstRow_;
   }
-  const std::size_t n = acc_.size();
+  const std::size_t n = planes_.size();
   const std::size_t base = static_cast<std::size_t>(t.first - firstRow_);
   if (yIdentity_) {
     const std::vector<float>& row = rows_[base];
     for (std::size_t i = 0; i < n; ++i) planes_[i] = ToByte(row[i]);
     return;
   }
-  std::fill(acc_.begin(), acc_.end(), 0.0f);
-  float* acc = acc_.data();
-  for (std::size_t k = 0; k < t.weights.size(); ++k) {
-    const float* row = rows_[base + k].data();
-    const float w = t.weights[k];
-    for (std::size_t i = 0; i < n; ++i) acc[i] += w * row[i];
+  // Each sample's sum over the taps in tap order from 0, as a plain loop would add them, so
+  // the vector path gives the same bits.
+  const std::size_t taps = t.weights.size();
+  rowPointers_.resize(std::max(rowPointers_.size(), taps));
+  const float** rows = rowPointers_.data();
+  for (std::size_t k = 0; k < taps; ++k) rows[k] = rows_[base + k].data();
+  const float* w = t.weights.data();
+  uint8_t* out = planes_.data();
+  std::size_t i = 0;
+#if ZZ_SSE2
+  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+  const __m128d half = _mm_set1_pd(0.5);
+  for (; i + 8 <= n; i += 8) {
+    __m128 lo = zero, hi = zero;
+    for (std::size_t k = 0; k < taps; ++k) {
+      const __m128 wk = _mm_set1_ps(w[k]);
+      lo = _mm_add_ps(lo, _mm_mul_ps(wk, _mm_loadu_ps(rows[k] + i)));
+      hi = _mm_add_ps(hi, _mm_mul_ps(wk, _mm_loadu_ps(rows[k] + i + 4)));
+    }
+    // ToByte: at most 0 (or not a number) gives 0, at least 255 gives 255, otherwise the
+    // floor of v + 0.5 in double.
+    lo = _mm_min_ps(_mm_max_ps(lo, zero), top);
+    hi = _mm_min_ps(_mm_max_ps(hi, zero), top);
+    const auto rounded = [&](__m128 v) {
+      const __m128i a = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(v), half));
+      const __m128i b = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
+      return _mm_unpacklo_epi64(a, b);
+    };
+    const __m128i words = _mm_packs_epi32(rounded(lo), rounded(hi));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
   }
-  for (std::size_t i = 0; i < n; ++i) planes_[i] = ToByte(acc[i]);
+#endif
+  for (; i < n; ++i) {
+    float v = 0;
+    for (std::size_t k = 0; k < taps; ++k) v += w[k] * rows[k][i];
+    out[i] = ToByte(v);
+  }
 }
 
 void TResampler::NextPlanes(uint8_t* const* planes) {

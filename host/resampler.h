@@ -46,9 +46,9 @@ class TResampler {
   std::vector<float> source_;  // one source row, one channel after the other
   // Horizontally filtered source rows, each one channel after the other.
   std::deque<std::vector<float>> rows_;
-  std::vector<float> acc_;
-  std::vector<uint8_t> planes_;  // one output row, one channel after the other
-  int firstRow_ = 0;             // source index of rows_.front()
+  std::vector<const float*> rowPointers_;  // the source rows of one output row
+  std::vector<uint8_t> planes_;            // one output row, one channel after the other
+  int firstRow_ = 0;                       // source index of rows_.front()
   int nextSource_ = 0;
   int nextOut_ = 0;
 };
