@@ -99,6 +99,10 @@ void TPrintEngine_Generic::SetupChannels() {
 
 TPrintEngine_Generic::~TPrintEngine_Generic() {
   // The workers use the engine: they stop before any of it goes.
+  StopRows();
+}
+
+void TPrintEngine_Generic::StopRows() {
   pipeline_.reset();
 }
 
@@ -212,6 +216,11 @@ void TPrintEngine_Multi::EncodeRow(TRasterRow& row, std::vector<uint8_t>& out) c
 
 TPrintEngine_Multi::TPrintEngine_Multi(Screening& screening) : TPrintEngine_Generic(screening) {
   TPrintEngine_Multi::SetInkSet(0);
+}
+
+TPrintEngine_Multi::~TPrintEngine_Multi() {
+  // Before this engine's part goes: the workers call its EncodeRow.
+  StopRows();
 }
 
 void TPrintEngine_Multi::SetInkSet(int32_t inkSet) {

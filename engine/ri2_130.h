@@ -75,6 +75,9 @@ class TPrintEngine_Generic : public TPrintEngine {
 
  protected:
   int32_t PlaneDotBits() const override { return DotBits; }
+  // Stops the row threads (rows not yet written are dropped). A derived engine's destructor
+  // calls it first: the workers call its EncodeRow until they stop.
+  void StopRows();
 
  private:
   std::unique_ptr<TRowPipeline> pipeline_;
@@ -84,6 +87,7 @@ class TPrintEngine_Generic : public TPrintEngine {
 class TPrintEngine_Multi : public TPrintEngine_Generic {
  public:
   explicit TPrintEngine_Multi(Screening& screening);
+  ~TPrintEngine_Multi() override;
 
   // Also chooses two bits per dot for the variable-dot print modes (dot styles 3, 4, 5).
   void SetInkSet(int32_t inkSet) override;
