@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "color/ciecam97.h"
@@ -321,9 +322,17 @@ void BM_MadeProfileTableBuild(benchmark::State& state) {
   const std::string table = (std::filesystem::path(path).parent_path() / tableName).string();
   const auto s = std::make_unique<ProfileJobState>(path, table);
   s->job.Mode = static_cast<int32_t>(state.range(0));
-  RunTableBuilds(state, *s, false, std::filesystem::path(path).filename().string() + ", ");
+  // The second argument: the build's threads (0 = every core).
+  s->job.Threads = state.range(1) > 0 ? static_cast<int32_t>(state.range(1))
+                                      : static_cast<int32_t>(std::thread::hardware_concurrency());
+  RunTableBuilds(state, *s, false,
+                 std::filesystem::path(path).filename().string() + ", " +
+                     std::to_string(s->job.Threads) + " threads, ");
 }
-BENCHMARK(BM_MadeProfileTableBuild)->Arg(1)->Arg(kLutModeLab)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MadeProfileTableBuild)
+    ->ArgsProduct({{1, kLutModeLab}, {1, 2, 4, 8, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A repeat job with the same settings: its tables from the disk cache.
 void BM_ProfileTablesFromCache(benchmark::State& state) {

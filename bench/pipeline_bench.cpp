@@ -1,8 +1,10 @@
 // The whole row pipeline of a job through the module's own job entry points: conversion
 // through the tables, screening, level split, packing, run-length coding and the write into
 // a printer file. Four planes (ink set 0), a 7200-pixel row of a smooth photo-like picture,
-// one thread. items_per_second is input pixels per second.
+// on 1, 2, 4, 8 and 16 threads of the row pipeline. items_per_second is input pixels per
+// second.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,7 @@ struct Picture {
 void BM_RowPipeline(benchmark::State& state) {
   static const Picture picture;
   zezivo::test::IsolatedEnvironment env;
+  setenv("ZEZIVO_THREADS", std::to_string(state.range(1)).c_str(), 1);
   zezivo::Module module;
   module.ShowMessage = [](const std::string&) {};
   module.DriverData().DitherMethod = static_cast<int32_t>(state.range(0));
@@ -76,6 +79,10 @@ void BM_RowPipeline(benchmark::State& state) {
   state.counters["Mpx/s"] =
       benchmark::Counter(double(state.iterations()) * kWidth / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RowPipeline)->Arg(0)->Arg(1)->ArgName("dither")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowPipeline)
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 16}})
+    ->ArgNames({"dither", "threads"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

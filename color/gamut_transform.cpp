@@ -573,8 +573,16 @@ void GamutTransform::MapColour(double& J, double& a, double& b) const {
 }
 
 void GamutTransform::MapColours(std::span<TVector3> colours) const {
+  RefreshRayBounds();
+  MapRun(colours, true);
+}
+
+void GamutTransform::RefreshRayBounds() const {
   sourceBounds_.Refresh(boundary_.MappedSourceGamut);
   printerBounds_.Refresh(boundary_.PrinterGamut);
+}
+
+void GamutTransform::MapColoursWithBounds(std::span<TVector3> colours) const {
   MapRun(colours, true);
 }
 

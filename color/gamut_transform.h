@@ -158,6 +158,11 @@ class GamutTransform {
   // MapColour of many colours (J, a, b each), every one bit for bit as MapColour maps it; the
   // grids are looked at once for the run instead of once per colour.
   void MapColours(std::span<TVector3> colours) const;
+  // MapColours in two halves for threads that map runs at once: RefreshRayBounds looks at the
+  // grids (on one thread, after any change to them), MapColoursWithBounds then maps with what
+  // it saw and only reads, so several threads may call it together.
+  void RefreshRayBounds() const;
+  void MapColoursWithBounds(std::span<TVector3> colours) const;
   // Refreshes MappedSourceGamut and MappedSourceBlackJ for CurrentGma.
   void PrepareMapping();
   // PrepareMapping, then the hook that remaps the preview colour list (when one is set).

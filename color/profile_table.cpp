@@ -5,13 +5,11 @@
 #include <cstring>
 #include <fstream>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "color/color_conversions.h"
 #include "color/gamut_transform.h"
 #include "platform/core/errors.h"
+#include "platform/core/parallel.h"
+#include "platform/core/simd.h"
 
 namespace zezivo {
 
@@ -31,7 +29,7 @@ inline uint8_t RoundAmount(double v) {
   return static_cast<uint8_t>(r <= 0.0 ? 0.0 : (r >= 255.0 ? 255.0 : r));
 }
 
-#if defined(__SSE2__)
+#if ZZ_SSE2
 // The six amounts of a node as three pairs of doubles.
 struct TPairs {
   __m128d d[3];
@@ -122,7 +120,7 @@ TInkAmounts TProfileTable::TableLookup(double J, double a, double b) const {
   const uint8_t* c111 = n + p1 + q1 + r1;
   const double fp = f[0], fq = f[1], fr = f[2];
   TInkAmounts out;
-#if defined(__SSE2__)
+#if ZZ_SSE2
   // The same products and sums as below, two amounts per instruction.
   const __m128d wr1 = _mm_set1_pd(fr), wr0 = _mm_set1_pd(1.0 - fr);
   const __m128d wq1 = _mm_set1_pd(fq), wq0 = _mm_set1_pd(1.0 - fq);
@@ -215,6 +213,13 @@ TInkAmounts TProfileNodeInks::NodeAmounts(bool lab, int v1, int v2, int v3) cons
 
 void TProfileNodeInks::BeginNodes(bool lab) {
   if (!table_.Valid()) return;
+  PrepareGrid(lab);
+  // The slices that follow may be mapped on several threads; the bounds they read are fixed
+  // here, on the build's thread.
+  gamut_.RefreshRayBounds();
+}
+
+void TProfileNodeInks::PrepareGrid(bool lab) {
   const Ciecam97s& cam = conversions_.Cam();
   const std::array<double, 10> viewing = ViewingInputs(cam.Viewing(lab ? kCamLab : kCamDisplay));
   if (grid_ && grid_->lab == lab && grid_->viewing == viewing &&
@@ -235,9 +240,10 @@ void TProfileNodeInks::BeginNodes(bool lab) {
 }
 
 void TProfileNodeInks::FillLabGrid(Grid& grid) const {
-  // NodeColour of every node, a slice at a time through the appearance model.
-  std::vector<TVector3> xyz(kLutSliceSize);
-  for (int i = 0; i < kLutNodes; ++i) {
+  // NodeColour of every node, a slice at a time through the appearance model; the slices are
+  // independent, so they may run on several threads.
+  ParallelFor(kLutNodes, threads_, [&](int i) {
+    std::vector<TVector3> xyz(kLutSliceSize);
     // L is the slice's.
     const TLabLightness lightness = LabLightness(double(LutNodeColour(true, i, 0, 0)[0]));
     std::size_t n = 0;
@@ -249,7 +255,7 @@ void TProfileNodeInks::FillLabGrid(Grid& grid) const {
     conversions_.Cam().XyzToJabRun(
         kCamLab, xyz,
         std::span<TVector3>(grid.jab.data() + std::size_t(i) * kLutSliceSize, kLutSliceSize));
-  }
+  });
 }
 
 // The monitor model of ColourConversions::MonitorRgbToJab step by step, with the same
@@ -274,9 +280,9 @@ void TProfileNodeInks::FillRgbGrid(Grid& grid) const {
   }
   const double j0 = black[0];
   const double range = 100.0 - j0;
-  // A slice at a time through the appearance model.
-  std::vector<TVector3> xyz(kLutSliceSize);
-  for (int i = 0; i < kLutNodes; ++i) {
+  // A slice at a time through the appearance model, the slices on the build's threads.
+  ParallelFor(kLutNodes, threads_, [&](int i) {
+    std::vector<TVector3> xyz(kLutSliceSize);
     std::size_t n = 0;
     for (int j = 0; j < kLutNodes; ++j)
       for (int k = 0; k < kLutNodes; ++k) {
@@ -290,7 +296,7 @@ void TProfileNodeInks::FillRgbGrid(Grid& grid) const {
       const double s = range != 0.0 ? 1.0 - (c[0] - j0) / range : 0.0;
       c = {c[0], c[1] - s * black[1], c[2] - s * black[2]};
     }
-  }
+  });
 }
 
 void TProfileNodeInks::GridSliceAmounts(bool lab, int i,
@@ -303,11 +309,32 @@ void TProfileNodeInks::GridSliceAmounts(bool lab, int i,
     TNodeInkSource::GridSliceAmounts(lab, i, out);
     return;
   }
+  SliceAmounts(lab, i, slice_, out, false);
+}
+
+void TProfileNodeInks::SharedSliceAmounts(bool lab, int i,
+                                          std::span<TInkAmounts, kLutSliceSize> out) const {
+  if (!table_.Valid()) {
+    std::fill(out.begin(), out.end(), TInkAmounts{});
+    return;
+  }
+  ZZ_ASSERT(grid_ && grid_->lab == lab);
+  std::vector<TVector3> colours;
+  SliceAmounts(lab, i, colours, out, true);
+}
+
+void TProfileNodeInks::SliceAmounts(bool, int i, std::vector<TVector3>& colours,
+                                    std::span<TInkAmounts, kLutSliceSize> out, bool shared) const {
   const auto first = grid_->jab.begin() + std::ptrdiff_t(std::size_t(i) * kLutSliceSize);
-  slice_.assign(first, first + std::ptrdiff_t(kLutSliceSize));
-  if (!gamut_.CurrentGma.Disabled) gamut_.MapColours(slice_);
+  colours.assign(first, first + std::ptrdiff_t(kLutSliceSize));
+  if (!gamut_.CurrentGma.Disabled) {
+    if (shared)
+      gamut_.MapColoursWithBounds(colours);
+    else
+      gamut_.MapColours(colours);
+  }
   for (std::size_t n = 0; n < kLutSliceSize; ++n)
-    out[n] = table_.TableLookup(slice_[n][0], slice_[n][1], slice_[n][2]);
+    out[n] = table_.TableLookup(colours[n][0], colours[n][1], colours[n][2]);
 }
 
 TInkAmounts TProfileNodeInks::GridNodeAmounts(bool lab, int i, int j, int k) const {

@@ -98,6 +98,12 @@ class TProfileNodeInks : public TNodeInkSource {
   TInkAmounts GridNodeAmounts(bool lab, int i, int j, int k) const override;
   // The same for a whole slice: its colours mapped in one run, then looked up.
   void GridSliceAmounts(bool lab, int i, std::span<TInkAmounts, kLutSliceSize> out) override;
+  // BeginNodes fills the node colours on this many threads, and ends by refreshing the
+  // transform's ray bounds, so that slices can be mapped on several threads at once.
+  void UseThreads(int threads) override { threads_ = threads; }
+  bool SharesSlices() const override { return true; }
+  void SharedSliceAmounts(bool lab, int i,
+                          std::span<TInkAmounts, kLutSliceSize> out) const override;
 
   // J, a, b of a node colour before the gamut mapping: display R, G, B 0..255, or CIELAB
   // L 0..100, a and b -128..128.
@@ -108,8 +114,11 @@ class TProfileNodeInks : public TNodeInkSource {
   struct Grid;
 
   TInkAmounts MappedLookup(TVector3 jab) const;
+  void PrepareGrid(bool lab);
   void FillLabGrid(Grid& grid) const;
   void FillRgbGrid(Grid& grid) const;
+  void SliceAmounts(bool lab, int i, std::vector<TVector3>& colours,
+                    std::span<TInkAmounts, kLutSliceSize> out, bool shared) const;
 
   const TProfileTable& table_;
   GamutTransform& gamut_;
@@ -118,6 +127,7 @@ class TProfileNodeInks : public TNodeInkSource {
   // later job with the same set-up reuses them.
   std::unique_ptr<Grid> grid_;
   std::vector<TVector3> slice_;  // the colours of the slice being worked out
+  int threads_ = 1;
 };
 
 }  // namespace zezivo

@@ -7,11 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/core/errors.h"
+#include "platform/core/parallel.h"
+#include "platform/core/simd.h"
 #include "platform/fs/fs.h"
 
 namespace zezivo {
@@ -187,12 +185,19 @@ void Ulut::BuildNodes(const TLutJob& job, bool noProfile, TLutBuildObserver* obs
   const bool lab = job.Mode == kLutModeLab;
   TNodeInkSource* source = noProfile && !lab ? nullptr : job.Profile;
   TProgressScope progress(observer);
-  if (source) source->BeginNodes(lab);
-  std::vector<TInks> slice(source ? kLutSliceSize : 0);
-  int nodes = 0;
-  for (int i = 0; i < kLutNodes; ++i) {
-    if (observer) observer->Progress(i * 100 / 64);
-    if (source) source->GridSliceAmounts(lab, i, std::span<TInks, kLutSliceSize>(slice));
+  if (source) {
+    source->UseThreads(job.Threads);
+    source->BeginNodes(lab);
+  }
+  // The progress text is set again after every kLutProgressTextNodes nodes: those the slices
+  // done so far passed, told on the build's thread in slice order.
+  int textNodes = 0;
+  const auto tellNodes = [&](int slicesDone) {
+    const int nodes = slicesDone * int(kLutSliceSize);
+    for (; textNodes + kLutProgressTextNodes <= nodes; textNodes += kLutProgressTextNodes)
+      if (observer) observer->ProgressText(kBuildingLookupTables);
+  };
+  const auto writeSlice = [&](int i, const std::vector<TInks>& slice) {
     for (int j = 0; j < kLutNodes; ++j) {
       for (int k = 0; k < kLutNodes; ++k) {
         if (!lab && noProfile) {
@@ -201,10 +206,32 @@ void Ulut::BuildNodes(const TLutJob& job, bool noProfile, TLutBuildObserver* obs
         } else {
           WriteNodeInks(i, j, k, source ? slice[std::size_t(j * kLutNodes + k)] : TInks{});
         }
-        if (++nodes % kLutProgressTextNodes == 0 && observer)
-          observer->ProgressText(kBuildingLookupTables);
       }
     }
+  };
+  if (job.Threads > 1 && (!source || source->SharesSlices())) {
+    // The slices on several threads: each works out and writes only its own nodes, so the
+    // tables are those of one thread; the progress shows on the build's thread, in order.
+    if (observer) observer->Progress(0);
+    ParallelFor(
+        kLutNodes, job.Threads,
+        [&](int i) {
+          std::vector<TInks> slice(source ? kLutSliceSize : 0);
+          if (source) source->SharedSliceAmounts(lab, i, std::span<TInks, kLutSliceSize>(slice));
+          writeSlice(i, slice);
+        },
+        [&](int done) {
+          tellNodes(done);
+          if (observer && done < kLutNodes) observer->Progress(done * 100 / 64);
+        });
+    return;
+  }
+  std::vector<TInks> slice(source ? kLutSliceSize : 0);
+  for (int i = 0; i < kLutNodes; ++i) {
+    if (observer) observer->Progress(i * 100 / 64);
+    if (source) source->GridSliceAmounts(lab, i, std::span<TInks, kLutSliceSize>(slice));
+    writeSlice(i, slice);
+    tellNodes(i + 1);
   }
 }
 
@@ -352,7 +379,8 @@ using TSteps = std::array<std::array<uint32_t, 259>, 3>;
 
 // The node of every pixel of one component: x := value + carry selects node x div 4 and
 // passes x mod 4 on; 255 and above select the last node and drop the carry.
-void ScalarNodes(const uint8_t* v, int count, bool carries, uint32_t& carry, uint8_t* nodes) {
+[[maybe_unused]] void ScalarNodes(const uint8_t* v, int count, bool carries, uint32_t& carry,
+                                  uint8_t* nodes) {
   for (int t = 0; t < count; ++t) {
     const uint32_t x = v[t] + carry;
     nodes[t] = static_cast<uint8_t>(x < 255 ? x / 4 : 64);
@@ -366,7 +394,7 @@ inline void StorePixel(uint8_t* const* out, int x, uint32_t low, uint32_t high) 
   for (int c = 4; c < N; ++c) out[c][x] = static_cast<uint8_t>(high >> (8 * (c - 4)));
 }
 
-#if defined(__SSE2__)
+#if ZZ_SSE2
 
 // The nodes of 16 pixels of one component at once. In RGB the carries are the running sum of
 // the values mod 4, which a prefix sum gives without the pixel-to-pixel chain; that holds while
@@ -424,14 +452,14 @@ inline void StoreBlock(const uint32_t* words, const uint32_t* idx, uint8_t* cons
 #endif
 
 template <int N>
-void ConvertNodes(const TSteps& steps, const uint32_t* low, const uint32_t* high, bool carries,
-                  const uint8_t* a, const uint8_t* b, const uint8_t* c, int count,
-                  uint8_t* const* rows) {
+void ConvertNodes(const TSteps& steps, const uint32_t* low, const uint32_t* high,
+                  [[maybe_unused]] bool carries, const uint8_t* a, const uint8_t* b,
+                  const uint8_t* c, int count, uint8_t* const* rows) {
   uint8_t* out[N];
   for (int ch = 0; ch < N; ++ch) out[ch] = rows[ch];
   uint32_t ca = 0, cb = 0, cc = 0;
   int x = 0;
-#if defined(__SSE2__)
+#if ZZ_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i strides = _mm_set1_epi32((kStrideJ << 16) | kStrideI);
   for (; x + 16 <= count; x += 16) {

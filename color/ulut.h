@@ -77,6 +77,15 @@ class TNodeInkSource {
       for (int k = 0; k < kLutNodes; ++k)
         out[std::size_t(j * kLutNodes + k)] = GridNodeAmounts(lab, i, j, k);
   }
+
+  // The build on several threads: the thread count for BeginNodes (once per build, before it),
+  // and whether SharedSliceAmounts may run for different slices on several threads at once
+  // (between one BeginNodes and the next), with the results of GridSliceAmounts. A source
+  // that says no is asked slice by slice on the build's thread.
+  virtual void UseThreads(int /*threads*/) {}
+  virtual bool SharesSlices() const { return false; }
+  virtual void SharedSliceAmounts(bool /*lab*/, int /*i*/,
+                                  std::span<std::array<uint8_t, 6>, kLutSliceSize> /*out*/) const {}
 };
 
 // What shows the build to the user: the warning for a job without a profile, and the progress
@@ -105,6 +114,9 @@ struct TLutJob {
   // The profile's node inks; without one, a job with a profile gets no ink at every node
   // (as a profile whose colour table is not loaded). Used until the tables are freed.
   TNodeInkSource* Profile = nullptr;
+  // Threads for the build's slices (1: the build's own thread only); the tables are the same
+  // for any count.
+  int32_t Threads = 1;
   // The profile's colour table file, when it has one: a cache file older than the profile or
   // its table holds the tables of an earlier profile and is rebuilt.
   std::string ProfileTableFile;

@@ -10,13 +10,10 @@
 #include <numbers>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "color/color_conversions.h"
 #include "platform/base64/base64.h"
 #include "platform/core/errors.h"
+#include "platform/core/simd.h"
 #include "platform/ini/bigini.h"
 
 namespace zezivo {
@@ -471,7 +468,7 @@ double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBox
     const double* cHi = sp >= 0 ? boxes->cMin : boxes->cMax;  // across, and the greatest
     // Where each band's box lies across the ray: lo and hi bound the point's distance across.
     uint32_t boxLeft = 0, boxRight = 0;
-#if defined(__SSE2__)
+#if ZZ_SSE2
     const __m128d vcp = _mm_set1_pd(cp), vsp = _mm_set1_pd(sp);
     const __m128d vfocal = _mm_set1_pd(focalJ), vout = _mm_set1_pd(outside);
     const __m128d sign = _mm_set1_pd(-0.0);

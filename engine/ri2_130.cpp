@@ -1,9 +1,11 @@
 #include "engine/ri2_130.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 
 #include "engine/packing.h"
+#include "engine/row_pipeline.h"
 #include "platform/core/errors.h"
 #include "screen/screening.h"
 
@@ -85,17 +87,87 @@ void TPrintEngine_Generic::SetupChannels() {
   for (int32_t i = 0; i < set.planes; ++i) Row->ChannelFlags[i] = set.flags[i] | DotBits;
 }
 
+TPrintEngine_Generic::~TPrintEngine_Generic() {
+  // The workers use the engine: they stop before any of it goes.
+  StopRows();
+}
+
+void TPrintEngine_Generic::StopRows() {
+  pipeline_.reset();
+}
+
+void TPrintEngine_Generic::SetRowThreads(int32_t threads) {
+  if (pipeline_) pipeline_->Drain();
+  pipeline_.reset();
+  if (threads > 1) pipeline_ = std::make_unique<TRowPipeline>(*this, threads);
+}
+
+int32_t TPrintEngine_Generic::RowThreads() const {
+  return pipeline_ ? pipeline_->Threads() : 1;
+}
+
 void TPrintEngine_Generic::PrintRow(TRasterRow& row) {
+  if (pipeline_) {
+    pipeline_->PrintRow(row);
+    return;
+  }
+  TRowScreenPlan plan;
+  PlanRow(row, plan);
+  ScreenPlanned(plan, row, screening_.Scratch());
+  rowBytes_.clear();
+  EncodeRow(row, rowBytes_);
+  if (!rowBytes_.empty()) Write(rowBytes_.data(), rowBytes_.size());
+}
+
+void TPrintEngine_Generic::PlanRow(TRasterRow& row, TRowScreenPlan& plan) {
   // Planes marked for the first pass (8), then those for the second (16): each switches to
-  // its own screen in the multi-screen mode, advances its screen position and is screened
-  // in place by the routine of the dither mode.
-  screening_.ScreenPass(row, TScreenPass::First, DitherMode);
-  screening_.ScreenPass(row, TScreenPass::Second, DitherMode);
+  // its own screen in the multi-screen mode, advances its screen position and takes its
+  // random start.
+  screening_.PlanPass(row, TScreenPass::First, DitherMode, plan);
+  screening_.PlanPass(row, TScreenPass::Second, DitherMode, plan);
+}
+
+void TPrintEngine_Generic::ScreenPlanned(const TRowScreenPlan& plan, TRasterRow& row,
+                                         TScreenScratch& scratch) const {
+  uint8_t* planes[kMaxPlanes] = {};
+  int32_t* errors[kMaxPlanes] = {};
+  for (int i = 0; i < kMaxPlanes; ++i) {
+    planes[i] = row.Planes[i].empty() ? nullptr : row.Planes[i].data();
+    errors[i] = Row && !Row->ErrorRows[i].empty() ? Row->ErrorRows[i].data() : nullptr;
+  }
+  screening_.RunSteps(plan, 0, plan.Count, planes, errors, scratch);
   SplitDotLevels(row, InkSet, DotBits);
 }
 
-void TPrintEngine_Multi::PrintRow(TRasterRow& row) {
-  TPrintEngine_Generic::PrintRow(row);
+void TPrintEngine_Generic::EncodeRow(TRasterRow&, std::vector<uint8_t>&) const {}
+
+bool TPrintEngine_Generic::DrainRows() {
+  return pipeline_ && pipeline_->Drain();
+}
+
+int32_t TPrintEngine_Generic::WriteTrailer() {
+  FinishRows();
+  return Aborted;
+}
+
+bool TPrintEngine_Generic::Close() {
+  FinishRows();
+  return TPrintEngine::Close();
+}
+
+bool TPrintEngine_Generic::FinishRows() {
+  // Rows still in the workers are written before the trailer, as the calling thread would
+  // have written them; a row that failed fails the job.
+  try {
+    return DrainRows();
+  } catch (const std::exception& e) {
+    Aborted = 1;
+    LastError = {EIO, e.what()};
+  }
+  return false;
+}
+
+void TPrintEngine_Multi::EncodeRow(TRasterRow& row, std::vector<uint8_t>& out) const {
   const uint8_t v = XResolution == 360 ? 0x0A : 0x05;
   for (int32_t i = 0; i < row.ChannelCount; ++i) {
     const int32_t p = row.Order[i];
@@ -127,15 +199,20 @@ void TPrintEngine_Multi::PrintRow(TRasterRow& row) {
                                0x01,
                                static_cast<uint8_t>(dots & 0xFF),
                                static_cast<uint8_t>((dots >> 8) & 0xFF)};
-    Write(command, sizeof command);
-    Write(row.PackBuffer.data(), static_cast<std::size_t>(m));
+    out.insert(out.end(), command, command + sizeof command);
+    out.insert(out.end(), row.PackBuffer.data(), row.PackBuffer.data() + m);
   }
   static constexpr uint8_t kNextLine[] = {0x0D, 0x1B, 0x28, 0x76, 0x02, 0x00, 0x01, 0x00};
-  Write(kNextLine, sizeof kNextLine);
+  out.insert(out.end(), kNextLine, kNextLine + sizeof kNextLine);
 }
 
 TPrintEngine_Multi::TPrintEngine_Multi(Screening& screening) : TPrintEngine_Generic(screening) {
   TPrintEngine_Multi::SetInkSet(0);
+}
+
+TPrintEngine_Multi::~TPrintEngine_Multi() {
+  // Before this engine's part goes: the workers call its EncodeRow.
+  StopRows();
 }
 
 void TPrintEngine_Multi::SetInkSet(int32_t inkSet) {
@@ -205,8 +282,10 @@ void TPrintEngine_Multi::WriteHeader() {
 }
 
 int32_t TPrintEngine_Multi::WriteTrailer() {
+  FinishRows();
   static constexpr uint8_t kTrailer[] = {0x1B, 0x28, 0x76, 0x02, 0x00, 0x00, 0x00, 0x0C};
   Write(kTrailer, sizeof kTrailer);
+  Flush();
   return Aborted;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/uprinterbaseclass.h"
 
@@ -21,19 +22,50 @@ inline constexpr int32_t kMaxRowDots = 0xFFFF / 8 * 8;
 // The ink planes of ink set 0..kMaxInkSet (4, 6 or 8); 0 for any other number.
 int32_t InkSetPlanes(int32_t inkSet);
 
+class TRowPipeline;
+struct TRowScreenPlan;
+struct TScreenScratch;
+
 class TPrintEngine_Generic : public TPrintEngine {
  public:
   explicit TPrintEngine_Generic(Screening& screening);
+  ~TPrintEngine_Generic() override;
 
   // Ink set 0..5: 4, 6 or 8 planes; any other number leaves the plane count as it is.
   void SetInkSet(int32_t inkSet) override;
   // Prepares the screen levels for the dither mode and ink set, then sets the channel
   // flags of the row record. Needs the row record (AllocRow first).
   void SetupChannels() override;
-  // Screens every marked plane (first pass, then second pass) and splits the dot levels.
+  // Screens every marked plane (first pass, then second pass), splits the dot levels and
+  // writes the row's commands (EncodeRow). With row threads the screening and encoding run
+  // on worker threads and the rows are written in order by later calls (see
+  // engine/row_pipeline.h); the bytes are the same.
   void PrintRow(TRasterRow& row) override;
   void WriteHeader() override {}
-  int32_t WriteTrailer() override { return Aborted; }
+  // Both first write every row still in the workers; a row that failed there sets Aborted.
+  int32_t WriteTrailer() override;
+  bool Close() override;
+
+  // Threads for the row step: 1 (or less) runs it on the calling thread, more starts that
+  // many workers. Rows already handed in are written first.
+  void SetRowThreads(int32_t threads);
+  int32_t RowThreads() const;
+
+  // The row step in parts, for the row pipeline. PlanRow runs on the job's thread for every
+  // row in order (screen positions, screens, random starts); ScreenPlanned screens `row`'s
+  // planes by the plan (the error rows are the engine's own) and splits the dot levels;
+  // EncodeRow packs and codes the screened planes of `row` and appends the row's commands
+  // to `out`. ScreenPlanned and EncodeRow change nothing but `row`, `out`, `scratch` and
+  // the error rows of the planes diffused.
+  void PlanRow(TRasterRow& row, TRowScreenPlan& plan);
+  void ScreenPlanned(const TRowScreenPlan& plan, TRasterRow& row, TScreenScratch& scratch) const;
+  virtual void EncodeRow(TRasterRow& row, std::vector<uint8_t>& out) const;
+  const Screening& Screens() const { return screening_; }
+  // Writes every row handed to the workers, in order; rethrows a failure of theirs. True
+  // when there were rows to write.
+  bool DrainRows();
+  // DrainRows, a failure turned into Aborted (the trailer and Close begin with it).
+  bool FinishRows();
 
   int32_t InkSet = 0;
   int32_t DotStyle = 0;  // print-mode option of the driver state
@@ -45,18 +77,29 @@ class TPrintEngine_Generic : public TPrintEngine {
   // WriteHeader.
   int32_t PassCount = 4;
   int32_t Unidirectional = 0;
+
+ protected:
+  // Stops the row threads (rows not yet written are dropped). A derived engine's destructor
+  // calls it first: the workers call its EncodeRow until they stop.
+  void StopRows();
+
+ private:
+  std::unique_ptr<TRowPipeline> pipeline_;
+  std::vector<uint8_t> rowBytes_;  // the commands of the row on the calling thread
 };
 
 class TPrintEngine_Multi : public TPrintEngine_Generic {
  public:
   explicit TPrintEngine_Multi(Screening& screening);
+  ~TPrintEngine_Multi() override;
 
   // Also chooses two bits per dot for the variable-dot print modes (dot styles 3, 4, 5).
   void SetInkSet(int32_t inkSet) override;
   // Also sets the printer colour number of every plane and the output order of the planes.
   void SetupChannels() override;
   void WriteHeader() override;
-  void PrintRow(TRasterRow& row) override;
+  // One raster command per inked plane, then the line advance.
+  void EncodeRow(TRasterRow& row, std::vector<uint8_t>& out) const override;
   int32_t WriteTrailer() override;
 };
 

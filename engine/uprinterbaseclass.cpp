@@ -119,6 +119,14 @@ bool TPrintEngine::Write(const void* buffer, std::size_t count) {
   return ok;
 }
 
+bool TPrintEngine::Flush() {
+  if (!document_) return Aborted == 0;
+  if (document_->Flush()) return true;
+  LastError = document_->LastError();
+  Aborted = 1;
+  return false;
+}
+
 void TPrintEngine::SetScreenAngles(const std::array<double, kMaxPlanes>& degrees) {
   ZZ_ASSERT(Row != nullptr);
   for (int i = 0; i < kMaxPlanes; ++i) {

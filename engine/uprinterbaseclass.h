@@ -54,6 +54,9 @@ class TPrintEngine {
   virtual bool Close();
   // Slot 7: sends bytes; a failure sets Aborted. BytesWritten counts what was accepted.
   virtual bool Write(const void* buffer, std::size_t count);
+  // Hands on what the document still holds back (a printer file is written in blocks); a
+  // failure sets Aborted. The job trailer ends with it.
+  bool Flush();
   virtual void WriteHeader() = 0;              // slot 8
   virtual void PrintRow(TRasterRow& row) = 0;  // slot 9
   // Slot 10: the job trailer; returns the end-of-document result, the abort flag (0 = fine).

@@ -429,17 +429,17 @@ int PrintCommand(const TModule& module, const std::vector<std::string>& args) {
     failure = "writing the job header failed: " + OutputReason(o, queue);
   api.Plugin_StartPage(1);
 
-  std::vector<uint8_t> interleaved(static_cast<std::size_t>(layout.sourceWidth) * pic.channels);
-  std::vector<std::vector<uint8_t>> comp(static_cast<std::size_t>(pic.channels),
-                                         std::vector<uint8_t>(static_cast<std::size_t>(width)));
+  // The resampler writes the component rows the module takes, one plane per channel, at the
+  // resampled width (wider than the job's rows when the print is cropped to the media).
+  std::vector<std::vector<uint8_t>> comp(
+      static_cast<std::size_t>(pic.channels),
+      std::vector<uint8_t>(static_cast<std::size_t>(layout.sourceWidth)));
+  std::vector<uint8_t*> planes;
+  for (auto& c : comp) planes.push_back(c.data());
   const Stopwatch stopwatch;
   bool stoppedByModule = false;
   for (int y = 0; y < height && failure.empty() && !stopJob; ++y) {
-    resampler.NextRow(interleaved.data());
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < pic.channels; ++c)
-        comp[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)] =
-            interleaved[static_cast<std::size_t>(x) * pic.channels + c];
+    resampler.NextPlanes(planes.data());
     // RGB rows go as blue, green, red; CIELAB as L, a, b; inks as C, M, Y with K fourth.
     const uint8_t* r1 = pic.mode == kColourModeRgb ? comp[2].data() : comp[0].data();
     const uint8_t* r3 = pic.mode == kColourModeRgb ? comp[0].data() : comp[2].data();

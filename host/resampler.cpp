@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "platform/core/simd.h"
 
 namespace zezivo::host {
 
@@ -15,8 +18,12 @@ float Cubic(float x) {
   return 0;
 }
 
-uint8_t ToByte(float v) {
-  return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+// The nearest byte, halves away from zero, as lround would give it. In double the sum of a
+// float and one half is exact, so its floor is the rounded value.
+inline uint8_t ToByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
 }
 
 }  // namespace
@@ -46,8 +53,23 @@ std::vector<TResampler::Taps> TResampler::Plan(int src, int dst) {
       sum = 1;
     }
     for (float& w : t.weights) w = static_cast<float>(w / sum);
+    // Zero taps at either end dropped, inner ones kept as zeros (they are rare).
+    while (t.weights.size() > 1 && t.weights.back() == 0) t.weights.pop_back();
+    while (t.weights.size() > 1 && t.weights.front() == 0) {
+      t.weights.erase(t.weights.begin());
+      ++t.first;
+    }
   }
   return plan;
+}
+
+bool TResampler::IsIdentity(const std::vector<Taps>& taps) {
+  // Every output sample is its own source sample, with weight one.
+  for (std::size_t i = 0; i < taps.size(); ++i)
+    if (taps[i].first != static_cast<int>(i) || taps[i].weights.size() != 1 ||
+        taps[i].weights[0] != 1.0f)
+      return false;
+  return true;
 }
 
 TResampler::TResampler(int srcWidth, int srcHeight, int channels, int dstWidth, int dstHeight,
@@ -60,28 +82,40 @@ TResampler::TResampler(int srcWidth, int srcHeight, int channels, int dstWidth, 
       readRow_(std::move(readRow)),
       xTaps_(Plan(srcWidth, dstWidth)),
       yTaps_(Plan(srcHeight, dstHeight)),
-      raw_(static_cast<std::size_t>(srcWidth) * channels) {}
+      xIdentity_(IsIdentity(xTaps_)),
+      yIdentity_(IsIdentity(yTaps_)),
+      raw_(static_cast<std::size_t>(srcWidth) * channels),
+      source_(static_cast<std::size_t>(srcWidth) * channels),
+      planes_(static_cast<std::size_t>(dstWidth) * channels) {}
 
 void TResampler::PullSourceRow() {
   readRow_(raw_.data());
   ++nextSource_;
-  std::vector<float> row(static_cast<std::size_t>(dstWidth_) * channels_);
-  for (int x = 0; x < dstWidth_; ++x) {
-    const Taps& t = xTaps_[static_cast<std::size_t>(x)];
-    for (int c = 0; c < channels_; ++c) {
-      float v = 0;
-      const uint8_t* p = raw_.data() + static_cast<std::size_t>(t.first) * channels_ + c;
-      for (float w : t.weights) {
-        v += w * *p;
-        p += channels_;
+  const std::size_t sw = static_cast<std::size_t>(srcWidth_);
+  const std::size_t dw = static_cast<std::size_t>(dstWidth_);
+  const std::size_t nc = static_cast<std::size_t>(channels_);
+  for (std::size_t x = 0; x < sw; ++x)
+    for (std::size_t c = 0; c < nc; ++c) source_[c * sw + x] = raw_[x * nc + c];
+  std::vector<float> row(dw * nc);
+  if (xIdentity_) {
+    std::copy(source_.begin(), source_.end(), row.begin());
+  } else {
+    for (std::size_t c = 0; c < nc; ++c) {
+      const float* s = source_.data() + c * sw;
+      float* out = row.data() + c * dw;
+      for (std::size_t x = 0; x < dw; ++x) {
+        const Taps& t = xTaps_[x];
+        const float* p = s + t.first;
+        float v = 0;
+        for (std::size_t k = 0; k < t.weights.size(); ++k) v += t.weights[k] * p[k];
+        out[x] = v;
       }
-      row[static_cast<std::size_t>(x) * channels_ + c] = v;
     }
   }
   rows_.push_back(std::move(row));
 }
 
-void TResampler::NextRow(uint8_t* out) {
+void TResampler::FilterPlanes() {
   const Taps& t = yTaps_[static_cast<std::size_t>(nextOut_++)];
   const int last = t.first + static_cast<int>(t.weights.size()) - 1;
   while (nextSource_ <= last) PullSourceRow();
@@ -89,14 +123,81 @@ void TResampler::NextRow(uint8_t* out) {
     rows_.pop_front();
     ++firstRow_;
   }
-  const std::size_t n = static_cast<std::size_t>(dstWidth_) * channels_;
-  std::vector<float> acc(n, 0.0f);
-  for (std::size_t k = 0; k < t.weights.size(); ++k) {
-    const std::vector<float>& row = rows_[static_cast<std::size_t>(t.first - firstRow_) + k];
-    const float w = t.weights[k];
-    for (std::size_t i = 0; i < n; ++i) acc[i] += w * row[i];
+  const std::size_t n = planes_.size();
+  const std::size_t base = static_cast<std::size_t>(t.first - firstRow_);
+  if (yIdentity_) {
+    const std::vector<float>& row = rows_[base];
+    for (std::size_t i = 0; i < n; ++i) planes_[i] = ToByte(row[i]);
+    return;
   }
-  for (std::size_t i = 0; i < n; ++i) out[i] = ToByte(acc[i]);
+  // Each sample's sum over the taps in tap order from 0, as a plain loop would add them, so
+  // the vector path gives the same bits.
+  const std::size_t taps = t.weights.size();
+  rowPointers_.resize(std::max(rowPointers_.size(), taps));
+  const float** rows = rowPointers_.data();
+  for (std::size_t k = 0; k < taps; ++k) rows[k] = rows_[base + k].data();
+  const float* w = t.weights.data();
+  uint8_t* out = planes_.data();
+  std::size_t i = 0;
+#if ZZ_SSE2
+  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+  const __m128d half = _mm_set1_pd(0.5);
+  for (; i + 8 <= n; i += 8) {
+    __m128 lo = zero, hi = zero;
+    for (std::size_t k = 0; k < taps; ++k) {
+      const __m128 wk = _mm_set1_ps(w[k]);
+      lo = _mm_add_ps(lo, _mm_mul_ps(wk, _mm_loadu_ps(rows[k] + i)));
+      hi = _mm_add_ps(hi, _mm_mul_ps(wk, _mm_loadu_ps(rows[k] + i + 4)));
+    }
+    // ToByte: at most 0 (or not a number) gives 0, at least 255 gives 255, otherwise the
+    // floor of v + 0.5 in double.
+    lo = _mm_min_ps(_mm_max_ps(lo, zero), top);
+    hi = _mm_min_ps(_mm_max_ps(hi, zero), top);
+    const auto rounded = [&](__m128 v) {
+      const __m128i a = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(v), half));
+      const __m128i b = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
+      return _mm_unpacklo_epi64(a, b);
+    };
+    const __m128i words = _mm_packs_epi32(rounded(lo), rounded(hi));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+  }
+#endif
+  for (; i < n; ++i) {
+    float v = 0;
+    for (std::size_t k = 0; k < taps; ++k) v += w[k] * rows[k][i];
+    out[i] = ToByte(v);
+  }
+}
+
+void TResampler::NextPlanes(uint8_t* const* planes) {
+  const std::size_t dw = static_cast<std::size_t>(dstWidth_);
+  if (xIdentity_ && yIdentity_) {
+    // At the picture's own size the rows pass through; only the channels are parted.
+    readRow_(raw_.data());
+    ++nextSource_;
+    ++nextOut_;
+    const std::size_t nc = static_cast<std::size_t>(channels_);
+    for (std::size_t c = 0; c < nc; ++c) {
+      uint8_t* out = planes[c];
+      const uint8_t* in = raw_.data() + c;
+      for (std::size_t x = 0; x < dw; ++x) out[x] = in[x * nc];
+    }
+    return;
+  }
+  FilterPlanes();
+  for (int c = 0; c < channels_; ++c)
+    std::memcpy(planes[c], planes_.data() + static_cast<std::size_t>(c) * dw, dw);
+}
+
+void TResampler::NextRow(uint8_t* out) {
+  const std::size_t dw = static_cast<std::size_t>(dstWidth_);
+  const std::size_t nc = static_cast<std::size_t>(channels_);
+  std::vector<uint8_t*> planes(nc);
+  std::vector<uint8_t> parted(dw * nc);
+  for (std::size_t c = 0; c < nc; ++c) planes[c] = parted.data() + c * dw;
+  NextPlanes(planes.data());
+  for (std::size_t x = 0; x < dw; ++x)
+    for (std::size_t c = 0; c < nc; ++c) out[x * nc + c] = parted[c * dw + x];
 }
 
 }  // namespace zezivo::host

@@ -1,6 +1,6 @@
 // Streams a picture to another size with a separable cubic (Catmull-Rom) filter, widened for
 // reduction, holding only the source rows the filter needs: memory stays flat in the height
-// of the picture.
+// of the picture. A picture kept at its size passes through unfiltered.
 #pragma once
 
 #include <cstdint>
@@ -22,21 +22,33 @@ class TResampler {
   int Height() const { return dstHeight_; }
   // The next output row, channels interleaved.
   void NextRow(uint8_t* out);
+  // The next output row, one plane per channel (planes[c] holds Width() bytes): the rows
+  // the module takes, without a pass that splits the channels.
+  void NextPlanes(uint8_t* const* planes);
 
  private:
+  // The source samples and weights of one output sample, taps of weight 0 left out (they add
+  // nothing to the sum, so the result is the same to the bit).
   struct Taps {
-    int first = 0;
+    int first = 0;  // source index of weights[0]
     std::vector<float> weights;
   };
   static std::vector<Taps> Plan(int src, int dst);
+  static bool IsIdentity(const std::vector<Taps>& taps);
   void PullSourceRow();
+  void FilterPlanes();  // the next output row into planes_
 
   int srcWidth_, srcHeight_, channels_, dstWidth_, dstHeight_;
   std::function<void(uint8_t*)> readRow_;
   std::vector<Taps> xTaps_, yTaps_;
+  bool xIdentity_ = false, yIdentity_ = false;
   std::vector<uint8_t> raw_;
-  std::deque<std::vector<float>> rows_;  // horizontally filtered source rows
-  int firstRow_ = 0;                     // source index of rows_.front()
+  std::vector<float> source_;  // one source row, one channel after the other
+  // Horizontally filtered source rows, each one channel after the other.
+  std::deque<std::vector<float>> rows_;
+  std::vector<const float*> rowPointers_;  // the source rows of one output row
+  std::vector<uint8_t> planes_;            // one output row, one channel after the other
+  int firstRow_ = 0;                       // source index of rows_.front()
   int nextSource_ = 0;
   int nextOut_ = 0;
 };

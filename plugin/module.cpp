@@ -16,6 +16,7 @@
 #ifdef ZEZIVO_HAVE_QT
 #include "platform/ui/qt/qt_session.h"
 #endif
+#include "plugin/job_threads.h"
 #include "plugin/upluginform.h"
 #include "profiles/upaths.h"
 
@@ -308,7 +309,8 @@ TJobContext Module::JobContext() {
                      .Paths = Paths(),
                      .ShowMessage = ShowMessage,
                      .DebugPrintMode = DebugPrintMode,
-                     .DisableGma = DisableGma};
+                     .DisableGma = DisableGma,
+                     .RowThreads = JobThreadCount(Registry())};
 }
 
 uint8_t Module::PreparePrintJob(int32_t imageWidth, int32_t imageHeight, int32_t rowWidth,

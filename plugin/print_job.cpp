@@ -189,6 +189,7 @@ void TPrintJob::ConfigureEngine() {
   e.AllocRow(e.Channels, e.DotBits, ditherMethod_ == 0, j.RowWidth);
   e.SetupChannels();
   e.SetScreenAngles(screenAngles_);
+  e.SetRowThreads(c_.RowThreads);
 }
 
 void TPrintJob::AllocateBuffers() {
@@ -223,6 +224,7 @@ void TPrintJob::BuildTables() {
   job.Gma = d.Gma;
   job.Ucr = d.UcrSettings;
   job.Profile = &c_.NodeInks;
+  job.Threads = c_.RowThreads;
   job.ProfileTableFile = ProfileTableFileName(job.ProfilePath);
   // The build reads the profile's curves and table; afterwards the profile stays loaded
   // without its table, as the rest of the job needs it.
@@ -302,6 +304,9 @@ int32_t TPrintJob::EndCut() {
 
 int32_t TPrintJob::EndDoc() {
   c_.Settings.StatusText.assign(kStatusPrintingFooter);
+  // Rows still with the row threads are written first, so the job's byte count ends where
+  // it ends without threads.
+  if (engine_->FinishRows()) c_.Settings.BytesSent = engine_->BytesWritten;
   return engine_->WriteTrailer();
 }
 

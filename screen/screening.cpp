@@ -1,11 +1,14 @@
 #include "screen/screening.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 #include "platform/core/errors.h"
+#include "platform/core/simd.h"
 
 namespace zezivo {
 
@@ -84,6 +87,11 @@ struct Screening::Tables {
   std::array<uint8_t, 256 * kDotRow> dots{};
   // Error diffusion, per value u before clamping (kSpanLow..kSpanHigh).
   std::array<DiffusionEntry, kSpan> diffEntry{};
+  // One dot level (the usual quantizer): the values that print against z = t - n are then
+  // exactly 0 .. inkBelow[256 + z] - 1, so a pixel prints when v < inkBelow[...]. A row
+  // of these counts along the screen is compared with the plane sixteen pixels at a time.
+  bool binary = false;
+  std::array<uint8_t, kDotRow> inkBelow{};
 };
 
 struct Screening::ScreenTables {
@@ -127,6 +135,29 @@ void BuildScreenQuantizer(TQuantizerTables& q, int32_t levels) {
   q.ValueOf[254] = q.ValueOf[255] = 255;
 }
 
+// Whether every dot of the set is 0 or 1 and the values that print against any z form a
+// prefix 0 .. n-1: every value that is not paper has level 1 and prints from z = ValueOf on,
+// and those thresholds do not fall as v grows (paper counts as never printing).
+void DeriveBinary(Screening::Tables& t) {
+  constexpr int kNever = 1 << 20;
+  int last = -kNever;
+  std::array<int, 256> from{};
+  t.binary = true;
+  for (int v = 0; v < 256; ++v) {
+    const bool paper = v >= 254 || t.q.LevelOf[v] <= 0;
+    if (!paper && t.q.LevelOf[v] != 1) t.binary = false;
+    from[v] = paper ? kNever : t.q.ValueOf[v];
+    if (from[v] < last) t.binary = false;
+    last = from[v];
+  }
+  if (!t.binary) return;
+  int n = 0;
+  for (int z = -kDotOffset; z < kDotRow - kDotOffset; ++z) {
+    while (n < 256 && from[n] <= z) ++n;
+    t.inkBelow[z + kDotOffset] = static_cast<uint8_t>(std::min(n, 255));
+  }
+}
+
 void DeriveTables(Screening::Tables& t) {
   for (int v = 0; v < 256; ++v) {
     // Paper white: the two top values, which the quantizer marks with ValueOf 255, and any
@@ -140,6 +171,7 @@ void DeriveTables(Screening::Tables& t) {
       row[z + kDotOffset] = paper ? 0 : static_cast<uint8_t>(t.q.LevelOf[v] - (fewer ? 1 : 0));
     }
   }
+  DeriveBinary(t);
   for (int u = kSpanLow; u <= kSpanHigh; ++u) {
     const int c = std::clamp(u, 0, 255);
     const int32_t error = c - t.q.ValueOf[c];
@@ -306,6 +338,7 @@ struct Screening::DiffusionChainSet {
 namespace {
 
 using DiffusionChain = Screening::DiffusionChain;
+#if ZZ_VECTORS
 using Lanes = int32_t __attribute__((vector_size(16)));  // four int32, any target
 
 Lanes LoadLanes(const int32_t* p) {
@@ -313,6 +346,7 @@ Lanes LoadLanes(const int32_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+#endif
 
 template <bool kNoise>
 [[gnu::always_inline]] inline void DiffuseStep(DiffusionChain& s, intptr_t x,
@@ -351,11 +385,13 @@ void SpreadErrors(int32_t* E, const int32_t* e, int32_t width, bool backward) {
   const intptr_t last = backward ? width - 1 : width;
   const intptr_t step = backward ? 1 : -1;  // where "the pixel before" lies
   intptr_t x = first;
+#if ZZ_VECTORS
   for (; x + 3 <= last; x += 4) {
     const Lanes a = LoadLanes(e + x), b = LoadLanes(e + x + step), c = LoadLanes(e + x + 2 * step);
     const Lanes r = a + a + a + (b << 2) + b + c;
     std::memcpy(E + x, &r, sizeof r);
   }
+#endif
   for (; x <= last; ++x) E[x] = 3 * e[x] + 5 * e[x + step] + e[x + 2 * step];
 }
 
@@ -363,14 +399,17 @@ void SpreadErrors(int32_t* E, const int32_t* e, int32_t width, bool backward) {
 // in size). Entries from anywhere else are cut to that bound first, so that no error row,
 // whatever it holds, leads outside the tables.
 bool ErrorsInBounds(const int32_t* E, int32_t count) {
+  int32_t j = 0;
+  int32_t any = 0;
+#if ZZ_VECTORS
   const Lanes high = {kErrorLimit, kErrorLimit, kErrorLimit, kErrorLimit};
   Lanes bad = {0, 0, 0, 0};
-  int32_t j = 0;
   for (; j + 4 <= count; j += 4) {
     const Lanes v = LoadLanes(E + j);
     bad |= (v > high) | (v < -high);
   }
-  int32_t any = bad[0] | bad[1] | bad[2] | bad[3];
+  any = bad[0] | bad[1] | bad[2] | bad[3];
+#endif
   for (; j < count; ++j) any |= E[j] > kErrorLimit || E[j] < -kErrorLimit;
   return any == 0;
 }
@@ -406,6 +445,96 @@ void ScreenLoop(uint8_t* P, int32_t width, uint32_t a, uint32_t b, uint32_t x, u
   }
 }
 
+void CompareWithLine(uint8_t* P, const uint8_t* L, int32_t width);
+
+// Threshold screening of one row in place with a one-level quantizer, when the walk steps one
+// screen column (0 degrees) or one screen row (90 degrees) per pixel. The count of printing
+// values against each pixel's threshold and noise is worked out along the row first — within
+// a stretch where the 16-bit position does not wrap it repeats every lcm(screen size, 256)
+// pixels (256: the noise table), so only one period is looked up — and then compared with
+// the plane sixteen pixels at a time. The same dots as ScreenLoop.
+void ScreenBinaryLine(uint8_t* P, int32_t width, bool alongRow, uint32_t x, uint32_t y,
+                      const uint8_t* inkBelow, const uint8_t* cells, const uint16_t* rowOffset,
+                      const uint8_t* column, int32_t period, const int32_t* noise) {
+  thread_local std::vector<uint8_t> line;
+  if (line.size() < std::size_t(width)) line.resize(std::size_t(width));
+  uint8_t* L = line.data();
+  const uint8_t* fixedRow = cells + rowOffset[y >> 16];
+  const std::size_t fixedColumn = column[x >> 16];
+  // Pixel i lies at position h0 + step * (i + 1) (16 bits, wrapping).
+  const int32_t step = alongRow ? -1 : 1;
+  const uint32_t h0 = alongRow ? x >> 16 : y >> 16;
+  const int32_t repeat = noise ? std::lcm(period, 256) : period;
+  auto threshold = [&](int32_t i) -> intptr_t {
+    const uint32_t h = (h0 + uint32_t(step) * uint32_t(i + 1)) & 0xFFFFu;
+    return alongRow ? fixedRow[column[h]] : cells[rowOffset[h] + fixedColumn];
+  };
+  for (int32_t i = 0; i < width;) {
+    const uint32_t h = (h0 + uint32_t(step) * uint32_t(i + 1)) & 0xFFFFu;
+    const int64_t stretch = alongRow ? int64_t(h) + 1 : 65536 - int64_t(h);
+    const int32_t end = int32_t(std::min<int64_t>(width, i + stretch));
+    const int32_t looked = std::min(end, i + repeat);
+    for (int32_t j = i; j < looked; ++j) {
+      intptr_t t = threshold(j);
+      if (noise) t -= noise[j];
+      L[j] = inkBelow[t];
+    }
+    for (int32_t j = looked; j < end;) {
+      const int32_t n = std::min(repeat, end - j);
+      std::memcpy(L + j, L + j - repeat, std::size_t(n));
+      j += n;
+    }
+    i = end;
+  }
+  CompareWithLine(P, L, width);
+}
+
+// Any other walk with a one-level quantizer: the counts along the row in one loop that does
+// not depend on the plane, then the comparison sixteen pixels at a time.
+void ScreenBinaryWalk(uint8_t* P, int32_t width, uint32_t a, uint32_t b, uint32_t x, uint32_t y,
+                      const uint8_t* inkBelow, const uint8_t* cells, const uint16_t* rowOffset,
+                      const uint8_t* column, int32_t rows, int32_t columns, const int32_t* noise) {
+  thread_local std::vector<uint8_t> line;
+  if (line.size() < std::size_t(width)) line.resize(std::size_t(width));
+  uint8_t* L = line.data();
+  if (columns > 0 && rows > 0 && std::has_single_bit(uint32_t(columns)) &&
+      std::has_single_bit(uint32_t(rows))) {
+    // Screens of 8, 16, 128 ... : the position modulo the size is a mask, no table.
+    const uint32_t cm = uint32_t(columns) - 1, rm = uint32_t(rows) - 1;
+    for (intptr_t i = 0; i < width; ++i) {
+      x -= a;
+      y += b;
+      intptr_t t = cells[(((y >> 16) & rm) * kScreenStride) | ((x >> 16) & cm)];
+      if (noise) t -= noise[i];
+      L[i] = inkBelow[t];
+    }
+  } else {
+    for (intptr_t i = 0; i < width; ++i) {
+      x -= a;
+      y += b;
+      intptr_t t = cells[std::size_t(rowOffset[y >> 16]) + column[x >> 16]];
+      if (noise) t -= noise[i];
+      L[i] = inkBelow[t];
+    }
+  }
+  CompareWithLine(P, L, width);
+}
+
+// P[i] := 1 where P[i] < L[i], else 0.
+void CompareWithLine(uint8_t* P, const uint8_t* L, int32_t width) {
+  int32_t i = 0;
+#if ZZ_SSE2
+  const __m128i one = _mm_set1_epi8(1);
+  for (; i + 16 <= width; i += 16) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + i));
+    const __m128i none = _mm_cmpeq_epi8(_mm_max_epu8(p, c), p);  // p >= c: no dot
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(P + i), _mm_andnot_si128(none, one));
+  }
+#endif
+  for (; i < width; ++i) P[i] = P[i] < L[i] ? 1 : 0;
+}
+
 void AdvancePosition(TScreenAngle& a) {
   a.OffsetX = static_cast<int32_t>(static_cast<uint32_t>(a.OffsetX) + static_cast<uint32_t>(a.Sin));
   a.OffsetY = static_cast<int32_t>(static_cast<uint32_t>(a.OffsetY) + static_cast<uint32_t>(a.Cos));
@@ -415,7 +544,8 @@ void AdvancePosition(TScreenAngle& a) {
 
 // The noise table repeated to `length` entries, so that the noise of pixel i after a
 // random start k is simply run[k + 1 + i] (the table index wraps at 256), and the same
-// backwards: reversed[j] = noise[-j mod 256].
+// backwards: reversed[j] = noise[-j mod 256]. Built on the job's thread only; the routines
+// that may run elsewhere only read it.
 void Screening::BuildNoiseRuns(int32_t length) {
   if (noiseRun_.size() >= std::size_t(length)) return;
   noiseRun_.resize(std::size_t(length));
@@ -426,60 +556,60 @@ void Screening::BuildNoiseRuns(int32_t length) {
   }
 }
 
-template <int N, bool kNoise>
-void Screening::DiffuseGroupOf(const DiffusionChain* chains, int32_t width, bool backward) {
-  DiffuseLoop<N, kNoise>(chains, width, backward, current_->diffEntry.data() - kSpanLow);
-}
-
 template <bool kNoise>
-void Screening::DiffuseChains(const DiffusionChain* chains, int count, int32_t width,
-                              bool backward) {
+void Screening::DiffuseChains(const Tables& t, const DiffusionChain* chains, int count,
+                              int32_t width, bool backward) {
+  const DiffusionEntry* entry = t.diffEntry.data() - kSpanLow;
   constexpr int kGroup = 4;
   for (; count >= kGroup; count -= kGroup, chains += kGroup)
-    DiffuseGroupOf<kGroup, kNoise>(chains, width, backward);
+    DiffuseLoop<kGroup, kNoise>(chains, width, backward, entry);
   switch (count) {
     case 3:
-      DiffuseGroupOf<3, kNoise>(chains, width, backward);
+      DiffuseLoop<3, kNoise>(chains, width, backward, entry);
       break;
     case 2:
-      DiffuseGroupOf<2, kNoise>(chains, width, backward);
+      DiffuseLoop<2, kNoise>(chains, width, backward, entry);
       break;
     case 1:
-      DiffuseGroupOf<1, kNoise>(chains, width, backward);
+      DiffuseLoop<1, kNoise>(chains, width, backward, entry);
       break;
     default:
       break;
   }
 }
 
-void Screening::RunDiffusion(DiffusionChainSet& set, int32_t width, bool backward) {
+void Screening::RunDiffusion(const Tables& t, DiffusionChainSet& set, int32_t width,
+                             bool backward) const {
   if (width <= 0 || set.count == 0) return;
   if (noise_ != 0)
-    DiffuseChains<true>(set.chains, set.count, width, backward);
+    DiffuseChains<true>(t, set.chains, set.count, width, backward);
   else
-    DiffuseChains<false>(set.chains, set.count, width, backward);
+    DiffuseChains<false>(t, set.chains, set.count, width, backward);
   for (int n = 0; n < set.count; ++n)
     SpreadErrors(backward ? set.rows[n] + 2 : set.rows[n], set.chains[n].errors, width, backward);
 }
 
 void Screening::AddChain(DiffusionChainSet& set, uint8_t* plane, int32_t* errors, int32_t width,
-                         bool backward) {
-  // Every call draws its random start, also for an empty row.
-  const uint32_t k = random_.Below(256);
+                         bool backward, uint32_t k, int chains, TScreenScratch& scratch) const {
   if (width <= 0) return;
   BoundErrors(errors, width + 2);
   // Scratch rows of the pixels' errors, width + 4 entries each with two zeros either side.
   const std::size_t stride = std::size_t(width) + 4;
-  if (errorScratch_.size() < stride * kMaxPlanes) errorScratch_.assign(stride * kMaxPlanes, 0);
-  int32_t* scratch = errorScratch_.data() + stride * std::size_t(set.count);
-  scratch[0] = scratch[1] = scratch[stride - 2] = scratch[stride - 1] = 0;
+  std::vector<int32_t>& rows = scratch.errors;
+  // Room for as many chains as the set can take is made before its first chain, so no
+  // chain's row moves; `chains` is how many the caller will add.
+  if (set.count == 0 && rows.size() < stride * std::size_t(chains))
+    rows.assign(stride * std::size_t(chains), 0);
+  ZZ_ASSERT(rows.size() >= stride * std::size_t(set.count + 1));
+  int32_t* own = rows.data() + stride * std::size_t(set.count);
+  own[0] = own[1] = own[stride - 2] = own[stride - 1] = 0;
   set.rows[set.count] = errors;
   DiffusionChain& c = set.chains[set.count++];
-  c = {plane, backward ? errors + 2 : errors, scratch + 2, 8};
+  c = {plane, backward ? errors + 2 : errors, own + 2, 8};
   if (noise_ != 0) {
     // Pixel x is step m of the row, m = x forwards and width - 1 - x backwards, and takes
     // the noise of table index k + 1 + m.
-    BuildNoiseRuns(width + 257);
+    ZZ_ASSERT(noiseRun_.size() >= std::size_t(width) + 257);
     const int32_t* noise = backward
                                ? noiseRunReversed_.data() + ((0u - (k + uint32_t(width))) & 255)
                                : noiseRun_.data() + k + 1;
@@ -492,44 +622,45 @@ void Screening::DiffuseRow(const uint8_t* plane, uint8_t* dots, int32_t* errors,
   if (!errors) return;
   if (width > 0 && dots != plane) std::memmove(dots, plane, std::size_t(width));
   const bool backward = direction == -1;
+  // Every call draws its random start, also for an empty row.
+  const uint32_t k = random_.Below(256);
+  if (noise_ != 0 && width > 0) BuildNoiseRuns(width + 257);
   DiffusionChainSet set;
-  AddChain(set, dots, errors, width, backward);
-  RunDiffusion(set, width, backward);
-}
-
-void Screening::DiffuseGroup(TRasterRow& row, const int* planes, int count) {
-  const int32_t width = row.Width;
-  const bool backward = row.Direction == -1;
-  DiffusionChainSet set;
-  for (int i = 0; i < count; ++i) {
-    const int p = planes[i];
-    if (row.ErrorRows[p].empty()) continue;  // no error row: the plane is left as it is
-    ZZ_ASSERT(row.Planes[p].size() >= std::size_t(std::max(width, 0)));
-    ZZ_ASSERT(row.ErrorRows[p].size() >= std::size_t(std::max(width, 0)) + 2);
-    AddChain(set, row.Planes[p].data(), row.ErrorRows[p].data(), width, backward);
-  }
-  RunDiffusion(set, width, backward);
+  AddChain(set, dots, errors, width, backward, k, 1, scratch_);
+  RunDiffusion(*current_, set, width, backward);
 }
 
 void Screening::DiffusePlane(TRasterRow& row, int plane) {
   ZZ_ASSERT(plane >= 0 && plane < kMaxPlanes);
-  DiffuseGroup(row, &plane, 1);
+  TRowScreenPlan plan;
+  PlanDiffusion(row, &plane, 1, plan);
+  RunPlan(plan, row);
 }
 
-void Screening::ScreenRow(const uint8_t* plane, uint8_t* dots, int32_t width, int32_t cos,
-                          int32_t sin, uint32_t x, uint32_t y) {
-  const uint32_t k = random_.Below(256);
+void Screening::ScreenWith(const Tables& t, const ScreenTables& s, uint8_t* dots, int32_t width,
+                           int32_t cos, int32_t sin, uint32_t x, uint32_t y, uint32_t k) const {
   if (width <= 0) return;
-  if (dots != plane) std::memmove(dots, plane, std::size_t(width));
   const auto a = static_cast<uint32_t>(cos);
   const auto b = static_cast<uint32_t>(sin);
   const uint32_t start = x + static_cast<uint32_t>(width) * a;
-  const ScreenTables& s = *screen_;
-  const uint8_t* table = current_->dots.data() + kDotOffset;
+  const uint8_t* table = t.dots.data() + kDotOffset;
   const int32_t* noise = nullptr;
   if (noise_ != 0) {
-    BuildNoiseRuns(width + 257);
+    ZZ_ASSERT(noiseRun_.size() >= std::size_t(width) + 257);
     noise = noiseRun_.data() + k + 1;
+  }
+  if (t.binary && ((b == 0 && a == 65536u) || (a == 0 && b == 65536u))) {
+    const bool alongRow = b == 0;
+    ScreenBinaryLine(dots, width, alongRow, start, y, t.inkBelow.data() + kDotOffset,
+                     s.screen.Thresholds.data(), s.rowOffset.data(), s.column.data(),
+                     alongRow ? s.screen.Columns : s.screen.Rows, noise);
+    return;
+  }
+  if (t.binary) {
+    ScreenBinaryWalk(dots, width, a, b, start, y, t.inkBelow.data() + kDotOffset,
+                     s.screen.Thresholds.data(), s.rowOffset.data(), s.column.data(), s.screen.Rows,
+                     s.screen.Columns, noise);
+    return;
   }
   auto run = [&]<bool kNoise, ScreenWalk kWalk>() {
     ScreenLoop<kNoise, kWalk>(dots, width, a, b, start, y, table, s.screen.Thresholds.data(),
@@ -555,6 +686,15 @@ void Screening::ScreenRow(const uint8_t* plane, uint8_t* dots, int32_t width, in
   }
 }
 
+void Screening::ScreenRow(const uint8_t* plane, uint8_t* dots, int32_t width, int32_t cos,
+                          int32_t sin, uint32_t x, uint32_t y) {
+  const uint32_t k = random_.Below(256);
+  if (width <= 0) return;
+  if (dots != plane) std::memmove(dots, plane, std::size_t(width));
+  if (noise_ != 0) BuildNoiseRuns(width + 257);
+  ScreenWith(*current_, *screen_, dots, width, cos, sin, x, y, k);
+}
+
 void Screening::ScreenPlane(TRasterRow& row, int plane) {
   ZZ_ASSERT(plane >= 0 && plane < kMaxPlanes);
   ZZ_ASSERT(row.Planes[plane].size() >= std::size_t(std::max(row.Width, 0)));
@@ -564,7 +704,30 @@ void Screening::ScreenPlane(TRasterRow& row, int plane) {
             static_cast<uint32_t>(a.OffsetY));
 }
 
-void Screening::ScreenPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode) {
+// ---------------------------------------------------------------------------------------
+// Planned steps
+
+void Screening::PlanDiffusion(TRasterRow& row, const int* planes, int count, TRowScreenPlan& plan) {
+  plan.Diffusion = true;
+  plan.Width = row.Width;
+  plan.Backward = row.Direction == -1;
+  if (noise_ != 0 && row.Width > 0) BuildNoiseRuns(row.Width + 257);
+  for (int i = 0; i < count; ++i) {
+    const int p = planes[i];
+    if (row.ErrorRows[p].empty()) continue;  // no error row: the plane is left as it is
+    ZZ_ASSERT(row.Planes[p].size() >= std::size_t(std::max(row.Width, 0)));
+    ZZ_ASSERT(row.ErrorRows[p].size() >= std::size_t(std::max(row.Width, 0)) + 2);
+    ZZ_ASSERT(plan.Count < int(plan.Steps.size()));
+    TRowScreenPlan::Step& step = plan.Steps[std::size_t(plan.Count++)];
+    step = {};
+    step.Plane = p;
+    step.Pass = pass_;
+    step.Start = random_.Below(256);
+  }
+}
+
+void Screening::PlanPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode,
+                         TRowScreenPlan& plan) {
   UsePass(pass);
   const int32_t flag = pass == TScreenPass::First ? kScreenFirstPass : kScreenSecondPass;
   const int count = std::clamp(row.ChannelCount, 0, kMaxPlanes);
@@ -576,15 +739,72 @@ void Screening::ScreenPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode
       AdvancePosition(row.ScreenAngles[i]);
       planes[n++] = i;
     }
-    DiffuseGroup(row, planes, n);
+    PlanDiffusion(row, planes, n, plan);
     return;
   }
+  plan.Diffusion = false;
+  plan.Width = row.Width;
+  plan.Backward = row.Direction == -1;
+  if (noise_ != 0 && row.Width > 0) BuildNoiseRuns(row.Width + 257);
   for (int i = 0; i < count; ++i) {
     if (!(row.ChannelFlags[i] & flag)) continue;
     if (ditherMode == 5) SelectPlaneScreen(i);
-    AdvancePosition(row.ScreenAngles[i]);
-    ScreenPlane(row, i);
+    TScreenAngle& a = row.ScreenAngles[i];
+    AdvancePosition(a);
+    ZZ_ASSERT(row.Planes[i].size() >= std::size_t(std::max(row.Width, 0)));
+    ZZ_ASSERT(plan.Count < int(plan.Steps.size()));
+    TRowScreenPlan::Step& step = plan.Steps[std::size_t(plan.Count++)];
+    step.Plane = i;
+    step.Pass = pass;
+    step.Start = random_.Below(256);
+    step.Cos = a.Cos;
+    step.Sin = a.Sin;
+    step.X = static_cast<uint32_t>(a.OffsetX);
+    step.Y = static_cast<uint32_t>(a.OffsetY);
+    step.Screen = screen_;
   }
+}
+
+void Screening::RunSteps(const TRowScreenPlan& plan, int first, int count, uint8_t* const* planes,
+                         int32_t* const* errorRows, TScreenScratch& scratch) const {
+  ZZ_ASSERT(first >= 0 && count >= 0 && first + count <= plan.Count);
+  const TRowScreenPlan::Step* steps = plan.Steps.data() + first;
+  if (!plan.Diffusion) {
+    for (int i = 0; i < count; ++i) {
+      const TRowScreenPlan::Step& s = steps[i];
+      ZZ_ASSERT(s.Screen != nullptr);
+      ScreenWith(*sets_[s.Pass == TScreenPass::Second ? 1 : 0], *s.Screen, planes[s.Plane],
+                 plan.Width, s.Cos, s.Sin, s.X, s.Y, s.Start);
+    }
+    return;
+  }
+  // The chains of one pass run side by side; a change of pass starts a new group.
+  for (int i = 0; i < count;) {
+    const TScreenPass pass = steps[i].Pass;
+    int chains = 0;
+    while (i + chains < count && steps[i + chains].Pass == pass && chains < kMaxPlanes) ++chains;
+    DiffusionChainSet set;
+    for (const int end = i + chains; i < end; ++i)
+      AddChain(set, planes[steps[i].Plane], errorRows[steps[i].Plane], plan.Width, plan.Backward,
+               steps[i].Start, chains, scratch);
+    RunDiffusion(*sets_[pass == TScreenPass::Second ? 1 : 0], set, plan.Width, plan.Backward);
+  }
+}
+
+void Screening::RunPlan(const TRowScreenPlan& plan, TRasterRow& row) {
+  uint8_t* planes[kMaxPlanes] = {};
+  int32_t* errors[kMaxPlanes] = {};
+  for (int i = 0; i < kMaxPlanes; ++i) {
+    planes[i] = row.Planes[i].empty() ? nullptr : row.Planes[i].data();
+    errors[i] = row.ErrorRows[i].empty() ? nullptr : row.ErrorRows[i].data();
+  }
+  RunSteps(plan, 0, plan.Count, planes, errors, scratch_);
+}
+
+void Screening::ScreenPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode) {
+  TRowScreenPlan plan;
+  PlanPass(row, pass, ditherMode, plan);
+  RunPlan(plan, row);
 }
 
 }  // namespace zezivo

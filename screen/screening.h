@@ -61,6 +61,13 @@ class TScreenRandom {
 
 enum class TScreenPass : int { First = 0, Second = 1 };
 
+struct TRowScreenPlan;
+
+// Working memory of the error diffusion; one per thread that runs planned steps.
+struct TScreenScratch {
+  std::vector<int32_t> errors;  // the pixels' own errors of a row, per chain
+};
+
 // The two tables of one quantizer set.
 struct TQuantizerTables {
   std::array<int32_t, 256> LevelOf{};  // dot level for input v
@@ -115,6 +122,22 @@ class Screening {
   // error diffusion, every other mode the threshold screen; 5 switches per-plane screens.
   void ScreenPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode);
 
+  // The screening step of a row in two halves, for a row pipeline that screens planes on
+  // other threads. PlanPass does on the calling thread, in row order, everything that
+  // carries from row to row except the error rows — the pass's level tables, the screen
+  // positions, the per-plane screens and the random starts — and appends one step per plane
+  // to `plan`; it must run for every row in order, exactly where ScreenPass would. RunSteps
+  // then screens steps [first, first + count) of the plan in place on `planes` (indexed by
+  // plane number) with `errorRows` (error diffusion), and gives the dots ScreenPass gives.
+  // RunSteps only reads the screening's tables: threads may run steps of different planes
+  // at once, each with its own scratch, as long as the diffusion of a plane runs its rows
+  // in order and no table is changed meanwhile (PrepareQuantizers, SetNoise, LoadScreens).
+  void PlanPass(TRasterRow& row, TScreenPass pass, int32_t ditherMode, TRowScreenPlan& plan);
+  void RunSteps(const TRowScreenPlan& plan, int first, int count, uint8_t* const* planes,
+                int32_t* const* errorRows, TScreenScratch& scratch) const;
+  // The scratch of the calling thread, for RunSteps there.
+  TScreenScratch& Scratch() { return scratch_; }
+
   // Single-plane routines on the row record, in place; the caller has already advanced the
   // plane's screen position. Both have the same shape, so an engine can hold either.
   void DiffusePlane(TRasterRow& row, int plane);
@@ -149,14 +172,17 @@ class Screening {
   void SetCurrent(std::shared_ptr<const ScreenTables> screen);
   std::shared_ptr<const ScreenTables> LoadFirst(const std::string* names, int count,
                                                 const std::shared_ptr<const ScreenTables>& dflt);
-  void DiffuseGroup(TRasterRow& row, const int* planes, int count);
+  void PlanDiffusion(TRasterRow& row, const int* planes, int count, TRowScreenPlan& plan);
+  void RunPlan(const TRowScreenPlan& plan, TRasterRow& row);
   void AddChain(DiffusionChainSet& set, uint8_t* plane, int32_t* errors, int32_t width,
-                bool backward);
-  void RunDiffusion(DiffusionChainSet& set, int32_t width, bool backward);
+                bool backward, uint32_t start, int chains, TScreenScratch& scratch) const;
+  void RunDiffusion(const Tables& tables, DiffusionChainSet& set, int32_t width,
+                    bool backward) const;
   template <bool kNoise>
-  void DiffuseChains(const DiffusionChain* chains, int count, int32_t width, bool backward);
-  template <int N, bool kNoise>
-  void DiffuseGroupOf(const DiffusionChain* chains, int32_t width, bool backward);
+  static void DiffuseChains(const Tables& tables, const DiffusionChain* chains, int count,
+                            int32_t width, bool backward);
+  void ScreenWith(const Tables& tables, const ScreenTables& screen, uint8_t* dots, int32_t width,
+                  int32_t cos, int32_t sin, uint32_t x, uint32_t y, uint32_t start) const;
   void BuildNoiseRuns(int32_t length);
 
   uint64_t seed_ = kDefaultSeed;
@@ -165,7 +191,7 @@ class Screening {
   std::array<int32_t, 256> noiseTable_{};
   std::vector<int32_t> noiseRun_;  // the noise table repeated along a row
   std::vector<int32_t> noiseRunReversed_;
-  std::vector<int32_t> errorScratch_;  // the pixels' own errors of a row, per plane
+  TScreenScratch scratch_;  // of the routines that run on the calling thread
   std::array<int32_t, kClampHigh - kClampLow + 1> clampTable_{};
   std::unique_ptr<Tables> sets_[2];
   const Tables* current_ = nullptr;
@@ -174,6 +200,28 @@ class Screening {
   std::shared_ptr<const ScreenTables> bayer_, fineDither_, fineDither1_, fineDither2_;
   std::shared_ptr<const ScreenTables> screen_;
   std::array<std::shared_ptr<const ScreenTables>, kMaxPlanes> planeScreens_;
+};
+
+// The planned screening of one row (Screening::PlanPass): one step per plane and pass, the
+// first pass's steps before the second's.
+struct TRowScreenPlan {
+  struct Step {
+    int32_t Plane = 0;
+    TScreenPass Pass = TScreenPass::First;
+    uint32_t Start = 0;  // the random start in the noise table
+    // Threshold screens: the screen-angle values and the plane's screen position (16.16),
+    // and the screen of the plane.
+    int32_t Cos = 65536;
+    int32_t Sin = 0;
+    uint32_t X = 0;
+    uint32_t Y = 0;
+    std::shared_ptr<const Screening::ScreenTables> Screen;
+  };
+  bool Diffusion = false;  // error diffusion, else threshold screens
+  bool Backward = false;   // the row runs right to left (error diffusion)
+  int32_t Width = 0;
+  int Count = 0;
+  std::array<Step, 2 * kMaxPlanes> Steps;
 };
 
 // Puts every plane's screen position back to 0 (after a screen load within a job).

@@ -11,6 +11,7 @@ libcairo2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
 libfontconfig-dev fontconfig fonts-liberation
 libcups2-dev cups cups-client liblcms2-dev
 libcupsimage2-dev cups-ppdc cups-filters ghostscript
+libgutenprint-dev
 xdg-utils
 qt6-base-dev
 icc-profiles-free

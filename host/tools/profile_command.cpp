@@ -47,7 +47,8 @@ Args Parse(const std::vector<std::string>& args) {
     else
       throw UsageError("profile takes one profile, not '" + a.profile + "' and '" + args[i] + "'");
   }
-  if (a.verb.empty()) throw UsageError("profile needs one of info, find, check, preview, curves, report");
+  if (a.verb.empty())
+    throw UsageError("profile needs one of info, find, check, preview, curves, report");
   // Paths are the user's: relative to the working folder, checked before anything reads them.
   if (!a.profile.empty()) a.profile = CheckInputFile("profile", a.profile, TFileKind::Profile);
   if (!a.output.empty()) a.output = CheckOutputFile("picture", a.output);

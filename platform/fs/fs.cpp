@@ -292,6 +292,14 @@ void TAtomicFile::Write(const void* data, std::size_t size) {
     if (n == 0) ThrowFileError("Cannot write file", path_, ENOSPC);
     p += n;
     size -= static_cast<std::size_t>(n);
+    written_ += n;
+  }
+  // A large file is handed to the disk while it is written, so that Commit's flush waits for
+  // the last part only. A hint: when it fails, the flush does all the work.
+  constexpr int64_t kWriteBehind = 1 << 20;
+  if (written_ - handedOn_ >= kWriteBehind) {
+    sync_file_range(fd_, handedOn_, written_ - handedOn_, SYNC_FILE_RANGE_WRITE);
+    handedOn_ = written_;
   }
 }
 

@@ -74,6 +74,8 @@ class TAtomicFile {
   std::string path_;
   std::string tempPath_;
   int fd_ = -1;
+  int64_t written_ = 0;   // bytes written so far
+  int64_t handedOn_ = 0;  // bytes whose write-back has been started
 };
 
 }  // namespace zezivo

@@ -291,6 +291,13 @@ class TiffDecoder : public TImageSource {
 
   void ConvertRow(const uint8_t* raw, uint8_t* out) const {
     const int w = info.width;
+    // Plain RGB and CMYK rows are already what the reader delivers.
+    const bool plain = (layout_ == Layout::Rgb && alpha_ < 0 && spp_ == 3) ||
+                       (layout_ == Layout::Cmyk && spp_ == 4);
+    if (plain) {
+      std::memcpy(out, raw, static_cast<std::size_t>(w) * spp_);
+      return;
+    }
     for (int x = 0; x < w; ++x) {
       const uint8_t* p = raw + static_cast<std::size_t>(x) * spp_;
       switch (layout_) {

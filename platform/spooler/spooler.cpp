@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "platform/fs/fs.h"
 
@@ -188,10 +189,16 @@ class TQueueDocument final : public TSpoolerDocument {
   bool done_ = false;
 };
 
-// A printer file: bytes go to a temporary file beside the target, renamed on Finish.
+// A printer file: bytes go to a temporary file beside the target, renamed on Finish. The
+// rows of a job arrive as thousands of small commands, so they are gathered into blocks and
+// the file is written one block at a time; a failed block fails the write that filled it.
 class TFileDocument final : public TSpoolerDocument {
  public:
-  explicit TFileDocument(std::unique_ptr<TAtomicFile> file) : file_(std::move(file)) {}
+  static constexpr std::size_t kBlock = 256 * 1024;
+
+  explicit TFileDocument(std::unique_ptr<TAtomicFile> file) : file_(std::move(file)) {
+    block_.reserve(kBlock);
+  }
 
   bool Write(const void* data, std::size_t size, std::size_t& written) override {
     written = 0;
@@ -199,18 +206,31 @@ class TFileDocument final : public TSpoolerDocument {
       error_ = ErrnoError(EBADF, "The printer file is not open.");
       return false;
     }
-    try {
-      file_->Write(data, size);
-    } catch (const std::exception& e) {
-      error_ = ErrnoError(errno, e.what());
-      return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (block_.size() + size > kBlock && !Flush()) return false;
+    if (size >= kBlock) {
+      if (!WriteThrough(p, size)) return false;
+    } else {
+      block_.insert(block_.end(), p, p + size);
     }
     written = size;
     return true;
   }
 
+  bool Flush() override {
+    if (!file_) return false;
+    if (block_.empty()) return true;
+    const bool ok = WriteThrough(block_.data(), block_.size());
+    block_.clear();
+    return ok;
+  }
+
   bool Finish() override {
     if (!file_) return false;
+    if (!Flush()) {
+      Cancel();
+      return false;
+    }
     std::unique_ptr<TAtomicFile> file = std::move(file_);
     try {
       file->Commit();
@@ -222,6 +242,7 @@ class TFileDocument final : public TSpoolerDocument {
   }
 
   void Cancel() override {
+    block_.clear();
     if (!file_) return;
     std::unique_ptr<TAtomicFile> file = std::move(file_);
     try {
@@ -232,7 +253,18 @@ class TFileDocument final : public TSpoolerDocument {
   }
 
  private:
+  bool WriteThrough(const uint8_t* data, std::size_t size) {
+    try {
+      file_->Write(data, size);
+    } catch (const std::exception& e) {
+      error_ = ErrnoError(errno, e.what());
+      return false;
+    }
+    return true;
+  }
+
   std::unique_ptr<TAtomicFile> file_;
+  std::vector<uint8_t> block_;  // bytes not yet in the file
 };
 
 // A printer "file" that is a pipe, a terminal or a device (/dev/stdout of a print filter,

@@ -52,6 +52,9 @@ class TSpoolerDocument {
   // Sends `size` bytes; `written` receives the number the spooler accepted. False on failure
   // (the connection to the scheduler is gone, the disk is full …).
   virtual bool Write(const void* data, std::size_t size, std::size_t& written) = 0;
+  // Hands on whatever the document still holds back (a printer file keeps its bytes in
+  // blocks); false when that fails. Finish flushes too.
+  virtual bool Flush() { return true; }
   // Ends the document cleanly: the job is handed to the printer, the file takes its name.
   virtual bool Finish() = 0;
   // Abandons the document: the queued job is cancelled, the temporary file removed.

@@ -549,6 +549,68 @@ TEST_F(ProfileJobTest, DisabledRecordHasItsOwnCacheFile) {
   EXPECT_EQ(gt.CurrentGma.Disabled, 0);
 }
 
+// ---- the build on several threads --------------------------------------------------------------
+
+class ProgressRecorder : public TLutBuildObserver {
+ public:
+  std::vector<int> progress;
+  void Progress(int percent) override { progress.push_back(percent); }
+};
+
+// The slices of a build on 2 and 16 threads give the tables of the node-by-node computation,
+// with the progress of one thread; also when the node colours are prepared anew (a new
+// monitor model) and without a profile.
+TEST_F(ProfileJobTest, BuildOnThreadsGivesTheSameTablesAndProgress) {
+  struct Case {
+    const char* name;
+    int channels, mode;
+    bool newMonitor;
+    bool noProfile;
+  } cases[] = {
+      {"RGB, four inks", 4, 1, false, false},
+      {"CIELAB, six inks", 6, kLutModeLab, false, false},
+      {"RGB, eight inks, new monitor", 8, 1, true, false},
+      {"RGB without a profile", 4, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLutJob job = Job(c.channels, c.mode);
+    if (c.noProfile) job.ProfilePath = tmp.file("none.icc");
+    std::vector<std::vector<uint8_t>> first;
+    std::vector<int> firstProgress;
+    for (int threads : {1, 2, 16}) {
+      SCOPED_TRACE(threads);
+      if (c.newMonitor) {
+        // The node colours are left prepared for another display, so that this build
+        // prepares them again, on its threads.
+        TMonitorModel monitor;
+        monitor.Gamma = {1.5 + 0.1 * threads, 2.0, 2.4};
+        conv.SetMonitorModel(monitor);
+        source.BeginNodes(false);
+        monitor.Gamma = {1.9, 2.0, 2.4};
+        conv.SetMonitorModel(monitor);
+      }
+      job.Threads = threads;
+      Ulut lut(curves);
+      lut.DisableCachedLut = true;
+      ProgressRecorder observer;
+      lut.BuildJobTables(job, TempDir(), &observer);
+      std::vector<std::vector<uint8_t>> tables;
+      for (int ch = 0; ch < lut.ChannelCount(); ++ch)
+        tables.emplace_back(lut.ChannelTable(ch), lut.ChannelTable(ch) + 274625);
+      if (threads == 1) {
+        if (!c.noProfile) ExpectTables(lut, Expected(job, true, Scattered));
+        first = tables;
+        firstProgress = observer.progress;
+        ASSERT_EQ(firstProgress.size(), 65u);
+      } else {
+        EXPECT_TRUE(tables == first) << "the tables differ";
+        EXPECT_EQ(observer.progress, firstProgress);
+      }
+    }
+  }
+}
+
 // ---- the missing-profile warning -------------------------------------------------------------
 
 class RecordingObserver : public TLutBuildObserver {

@@ -1,8 +1,14 @@
 // `zezivo print` of picture files written by the test (RGB PNG, CIELAB TIFF, CMYK TIFF),
 // checked with `zezivo inspect --json`; printing twice gives the same bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
@@ -56,11 +63,14 @@ void WriteTiff(const std::string& path, int width, int height, uint16_t photomet
 
 class PrintCommandTest : public ::testing::Test {
  protected:
-  // Runs the host with `args`; its exit code, standard output in `out`.
-  int Zezivo(const std::string& args, std::string* out = nullptr) {
+  // Runs the host with `args` (and ZEZIVO_THREADS when `threads` is given); its exit code,
+  // standard output in `out`.
+  int Zezivo(const std::string& args, std::string* out = nullptr, const char* threads = nullptr) {
     const std::string stdoutFile = env.root().file("stdout.txt");
-    const std::string command = std::string("'") + ZZ_BUILD_DIR + "/zezivo' " + args + " >'" +
-                                stdoutFile + "' 2>'" + env.root().file("stderr.txt") + "'";
+    const std::string command = std::string(threads ? "ZEZIVO_THREADS=" : "") +
+                                (threads ? threads : "") + " '" + ZZ_BUILD_DIR + "/zezivo' " +
+                                args + " >'" + stdoutFile + "' 2>'" +
+                                env.root().file("stderr.txt") + "'";
     const int rc = std::system(command.c_str());
     if (out) *out = ReadText(stdoutFile);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -172,6 +182,60 @@ TEST_F(PrintCommandTest, PreviewOfAPictureBeyondTheMemoryBudgetFailsWithTheLimit
             std::string::npos)
       << Stderr();
   EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
+}
+
+// The demo's job (the built-in test picture on the default settings) on 1, 2 and 16 row
+// threads: the same printer file.
+TEST_F(PrintCommandTest, TestPictureGivesTheSameFileForEveryThreadCount) {
+  std::string first;
+  for (const char* threads : {"1", "2", "16"}) {
+    SCOPED_TRACE(threads);
+    const std::string file = Path(std::string("t") + threads + ".prn");
+    ASSERT_EQ(Zezivo(std::string("print -o '") + file + "'", nullptr, threads), 0) << Stderr();
+    const std::string bytes = ReadText(file);
+    EXPECT_GT(bytes.size(), 100000u);
+    if (first.empty())
+      first = bytes;
+    else
+      EXPECT_TRUE(bytes == first) << "the printer files differ";
+  }
+}
+
+// A print killed while its row threads work leaves no printer file behind.
+TEST_F(PrintCommandTest, KilledPrintLeavesNoPrinterFile) {
+  const std::string file = Path("killed.prn");
+  const std::string err = Path("killed.err");
+  // The test picture at 45 dpi: sixteen times enlarged, long enough to be killed mid-way.
+  const std::string host = std::string(ZZ_BUILD_DIR) + "/zezivo";
+  std::vector<std::string> args = {host, "print",       "-o",       file, "--dpi",
+                                   "45", "--force-dpi", "--dither", "0"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  setenv("ZEZIVO_THREADS", "4", 1);
+  // The status line as it changes (a log file gets a line only every few seconds).
+  setenv("QUILLMONT_PROGRESS", "line", 1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, host.c_str(), &actions, nullptr, argv.data(), ::environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  unsetenv("ZEZIVO_THREADS");
+  unsetenv("QUILLMONT_PROGRESS");
+  // Killed once the rows have begun.
+  bool printing = false;
+  for (int i = 0; i < 600 && !printing; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    printing = ReadText(err).find("Printing...") != std::string::npos;
+  }
+  EXPECT_TRUE(printing) << ReadText(err);
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the print ended before it was killed";
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// The streaming resampler: sizes kept, flat colours exact, ramps stay ramps.
+// The streaming resampler: sizes kept, flat colours exact, ramps stay ramps, and the bytes of
+// the plain filter (every tap, libm rounding) whatever the size, in rows and in planes.
 #include "host/resampler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,6 +85,103 @@ TEST(ResamplerTest, RampsStayMonotonic) {
           ASSERT_LE(rows[y][x * 2 + 1], rows[y - 1][x * 2 + 1]) << x << "," << y;
         }
       }
+    }
+  }
+}
+
+// The filter written out plainly: Catmull-Rom weights over every source sample in the
+// support, float sums in source order, the nearest byte by lround.
+float PlainCubic(float x) {
+  x = std::fabs(x);
+  if (x < 1) return 1.5f * x * x * x - 2.5f * x * x + 1;
+  if (x < 2) return -0.5f * x * x * x + 2.5f * x * x - 4 * x + 2;
+  return 0;
+}
+
+struct PlainTaps {
+  int first = 0;
+  std::vector<float> weights;
+};
+
+std::vector<PlainTaps> PlainPlan(int src, int dst) {
+  std::vector<PlainTaps> plan(static_cast<std::size_t>(dst));
+  const double scale = static_cast<double>(dst) / src;
+  const double widen = scale < 1 ? 1 / scale : 1;
+  for (int i = 0; i < dst; ++i) {
+    const double centre = (i + 0.5) / scale - 0.5;
+    const int first = std::max(static_cast<int>(std::floor(centre - 2 * widen)) + 1, 0);
+    const int last = std::min(static_cast<int>(std::ceil(centre + 2 * widen)) - 1, src - 1);
+    PlainTaps& t = plan[static_cast<std::size_t>(i)];
+    t.first = first;
+    double sum = 0;
+    for (int s = first; s <= last; ++s) {
+      t.weights.push_back(PlainCubic(static_cast<float>((s - centre) / widen)));
+      sum += t.weights.back();
+    }
+    if (t.weights.empty()) {
+      t.first = std::clamp(static_cast<int>(std::lround(centre)), 0, src - 1);
+      t.weights.push_back(1);
+      sum = 1;
+    }
+    for (float& w : t.weights) w = static_cast<float>(w / sum);
+  }
+  return plan;
+}
+
+std::vector<Bytes> PlainResample(int sw, int sh, int nc, int dw, int dh, const Pixel& pixel) {
+  const auto xp = PlainPlan(sw, dw), yp = PlainPlan(sh, dh);
+  std::vector<std::vector<float>> filtered(static_cast<std::size_t>(sh));
+  for (int y = 0; y < sh; ++y) {
+    filtered[y].resize(static_cast<std::size_t>(dw) * nc);
+    for (int x = 0; x < dw; ++x)
+      for (int c = 0; c < nc; ++c) {
+        float v = 0;
+        for (std::size_t k = 0; k < xp[x].weights.size(); ++k)
+          v += xp[x].weights[k] * pixel(xp[x].first + static_cast<int>(k), y, c);
+        filtered[y][static_cast<std::size_t>(x) * nc + c] = v;
+      }
+  }
+  std::vector<Bytes> rows(static_cast<std::size_t>(dh), Bytes(static_cast<std::size_t>(dw) * nc));
+  for (int y = 0; y < dh; ++y)
+    for (std::size_t i = 0; i < rows[y].size(); ++i) {
+      float v = 0;
+      for (std::size_t k = 0; k < yp[y].weights.size(); ++k)
+        v += yp[y].weights[k] * filtered[static_cast<std::size_t>(yp[y].first) + k][i];
+      rows[y][i] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    }
+  return rows;
+}
+
+TEST(ResamplerTest, SameBytesAsThePlainFilterInRowsAndPlanes) {
+  // Busy enough to reach past 0 and 255 through the filter's negative lobes.
+  const Pixel busy = [](int x, int y, int c) {
+    return static_cast<uint8_t>((x * x * 37 + y * 91 + c * 50 + (x ^ y) * 13) % 256);
+  };
+  std::vector<Size> sizes = kSizes;
+  sizes.insert(sizes.end(), {{45, 18, 180, 72},  // 4 times, as the test picture at 720 dpi
+                             {50, 30, 50, 77},   // one direction only
+                             {60, 21, 25, 21},
+                             {33, 33, 100, 10},
+                             {7, 5, 7, 5}});
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(Name(s));
+    const int nc = 3;
+    const auto plain = PlainResample(s.sw, s.sh, nc, s.dw, s.dh, busy);
+    EXPECT_EQ(Resample(s.sw, s.sh, nc, s.dw, s.dh, busy), plain);
+    int y = 0;
+    TResampler r(s.sw, s.sh, nc, s.dw, s.dh, [&](uint8_t* row) {
+      for (int x = 0; x < s.sw; ++x)
+        for (int c = 0; c < nc; ++c) row[x * nc + c] = busy(x, y, c);
+      ++y;
+    });
+    std::vector<Bytes> planes(nc, Bytes(static_cast<std::size_t>(s.dw)));
+    uint8_t* out[] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    for (int oy = 0; oy < s.dh; ++oy) {
+      r.NextPlanes(out);
+      for (int x = 0; x < s.dw; ++x)
+        for (int c = 0; c < nc; ++c)
+          ASSERT_EQ(planes[c][x], plain[oy][static_cast<std::size_t>(x) * nc + c])
+              << x << "," << oy << " channel " << c;
     }
   }
 }

@@ -177,10 +177,30 @@ void CompareWithTranscription(const JobCase& c, const TScreen* custom, const std
 
 TEST(ScreeningRoutines, MatchTheStepByStepDefinition) {
   const JobCase cases[] = {
-      {0, 1, 0, 1, 0},    {0, 1, 0, 7, 0},     {0, 1, 8, 1000, 0},  {0, 3, 16, 333, 0},
-      {0, 9, 4, 200, 0},  {0, 0, 8, 100, 0},   {0, 1, 256, 50, 0},  {1, 1, 0, 100, 0},
-      {1, 1, 8, 257, 45}, {2, 1, 16, 300, 15}, {2, 3, 4, 129, 75},  {3, 1, 8, 64, 90},
-      {3, 6, 0, 100, 30}, {2, 9, 12, 500, 5},  {1, 2, 256, 40, 60}, {2, 1, 8, 200, 0},
+      {0, 1, 0, 1, 0},
+      {0, 1, 0, 7, 0},
+      {0, 1, 8, 1000, 0},
+      {0, 3, 16, 333, 0},
+      {0, 9, 4, 200, 0},
+      {0, 0, 8, 100, 0},
+      {0, 1, 256, 50, 0},
+      {1, 1, 0, 100, 0},
+      {1, 1, 8, 257, 45},
+      {2, 1, 16, 300, 15},
+      {2, 3, 4, 129, 75},
+      {3, 1, 8, 64, 90},
+      {3, 6, 0, 100, 30},
+      {2, 9, 12, 500, 5},
+      {1, 2, 256, 40, 60},
+      {2, 1, 8, 200, 0},
+      // Rows long enough for the one-level screens at 0 and 90 degrees to repeat their counts
+      // (and cross the wrap of the screen position): the Bayer, 8 x 8, 128 x 128 and
+      // 120 x 120 screens, with and without noise.
+      {1, 1, 8, 1000, 0},
+      {3, 1, 0, 700, 90},
+      {2, 1, 12, 3000, 0},
+      {4, 1, 6, 5000, 0},
+      {4, 1, 0, 900, 75},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +287,80 @@ TEST_F(SpoolerFileTest, LinkStaysAndItsFileGetsTheBytes) {
   ASSERT_TRUE(document->Finish()) << document->LastError().Text;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadAll(file), bytes);
+}
+
+// The many small writes of a job reach the disk in blocks: nothing before a block is full or
+// the document is flushed, and the file holds every byte in order whatever the sizes.
+TEST_F(SpoolerFileTest, SmallWritesReachTheFileInBlocksInOrder) {
+  const std::string path = dir_ + "/job.prn";
+  TSpoolerError error;
+  auto document = StartFileDocument(path, error);
+  ASSERT_NE(document, nullptr) << error.Text;
+  auto temporarySize = [&] {
+    std::uintmax_t size = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) size += e.file_size();
+    return size;
+  };
+  std::string expected;
+  auto write = [&](std::size_t size) {
+    std::string piece(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) piece[i] = static_cast<char>((expected.size() + i) * 7);
+    std::size_t written = 0;
+    ASSERT_TRUE(document->Write(piece.data(), piece.size(), written));
+    EXPECT_EQ(written, size);
+    expected += piece;
+  };
+  for (int i = 0; i < 100; ++i) write(19);
+  EXPECT_EQ(temporarySize(), 0u) << "small writes went to the disk one by one";
+  ASSERT_TRUE(document->Flush());
+  EXPECT_EQ(temporarySize(), expected.size());
+  // Pieces that fill blocks, one larger than a block, and a tail left for Finish.
+  for (std::size_t size : {100000u, 200000u, 70000u, 1u, 600000u, 3u, 65536u, 12345u}) write(size);
+  ASSERT_TRUE(document->Finish()) << document->LastError().Text;
+  EXPECT_EQ(ReadAll(path), expected);
+}
+
+// A block that the disk refuses (here: beyond the file size limit of the process) fails the
+// write or the flush that sends it, and the document leaves no file behind.
+TEST_F(SpoolerFileTest, RefusedBlockFailsTheDocument) {
+  struct LimitFileSize {
+    rlimit old{};
+    void (*handler)(int) = nullptr;
+    LimitFileSize() {
+      getrlimit(RLIMIT_FSIZE, &old);
+      handler = signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+      rlimit small = old;
+      small.rlim_cur = 100000;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~LimitFileSize() {
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, handler);
+    }
+  };
+  for (bool flushAtEnd : {false, true}) {
+    SCOPED_TRACE(flushAtEnd ? "the last block at Finish" : "a full block");
+    const std::string path = dir_ + "/job.prn";
+    TSpoolerError error;
+    auto document = StartFileDocument(path, error);
+    ASSERT_NE(document, nullptr) << error.Text;
+    const LimitFileSize limit;
+    const std::string piece(1000, 'x');
+    std::size_t written = 0;
+    bool ok = true;
+    const int pieces = flushAtEnd ? 150 : 2000;
+    for (int i = 0; i < pieces && ok; ++i)
+      ok = document->Write(piece.data(), piece.size(), written);
+    if (flushAtEnd) {
+      EXPECT_TRUE(ok) << "150 kB fit in the first block";
+      ok = document->Finish();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_NE(document->LastError().Code, 0);
+    EXPECT_FALSE(document->LastError().Text.empty());
+    document.reset();
+    EXPECT_TRUE(Names().empty());
+  }
 }
 
 TEST_F(SpoolerFileTest, FileThatCannotBeCreatedIsAnError) {

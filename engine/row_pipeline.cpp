@@ -1,0 +1,288 @@
+#include "engine/row_pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/packing.h"
+#include "engine/ri2_130.h"
+#include "platform/core/errors.h"
+#include "screen/screening.h"
+
+namespace zezivo {
+
+// One row in the pipeline: its own copy of the planes, its plan, its commands.
+struct TRowPipeline::Slot {
+  TRasterRow row;  // planes and pack buffer of its own; no error rows
+  TRowScreenPlan plan;
+  int32_t* errorRows[kMaxPlanes] = {};  // the engine's, for the diffusion chains
+  std::vector<uint8_t> bytes;
+  int pendingLinks = 0;              // diffusion: chains whose link has not run yet
+  std::atomic<bool> encoded{false};  // bytes hold the row's commands
+};
+
+namespace {
+
+// Rows in the pipeline: a few per worker, so that no worker idles while the job's thread
+// converts the next row, and enough that a worker the system stops for a while (a time slice
+// of a few milliseconds on a busy machine) does not stop the job's thread at once. At 37 417
+// pixels and eight planes a row takes about 0.35 MB; at most 80 rows keep a job of any
+// thread count well under 100 MB.
+int CapacityFor(int threads) {
+  return std::min(4 * threads + 16, 80);
+}
+
+bool HasStep(const TRowScreenPlan& plan, int chain, int chains) {
+  for (int i = 0; i < plan.Count; ++i)
+    if (plan.Steps[std::size_t(i)].Plane % chains == chain) return true;
+  return false;
+}
+
+}  // namespace
+
+TRowPipeline::TRowPipeline(TPrintEngine_Generic& engine, int threads) : engine_(engine) {
+  threads = std::max(threads, 1);
+  // With fewer threads than planes a chain carries several planes, run side by side as on
+  // one thread, so that no thread is left with one slow chain while others idle.
+  chains_ = std::min(threads, kMaxPlanes);
+  for (int i = 0; i < CapacityFor(threads); ++i) slots_.push_back(std::make_unique<Slot>());
+  workers_.reserve(std::size_t(threads));
+  try {
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    throw;
+  }
+}
+
+TRowPipeline::~TRowPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void TRowPipeline::RethrowFailure() {
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+namespace {
+
+// Heap order: the oldest row first.
+bool Younger(const auto& a, const auto& b) {
+  return a.seq > b.seq;
+}
+
+// Spins for a few microseconds until `ready` holds; false when it does not.
+template <class F>
+bool SpinUntil(F ready) {
+  for (int i = 0; i < 2000; ++i) {
+    if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return ready();
+}
+
+}  // namespace
+
+void TRowPipeline::Push(const Task& task) {
+  tasks_.push_back(task);
+  std::push_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
+  queued_.store(int(tasks_.size()), std::memory_order_release);
+  work_.notify_one();
+}
+
+void TRowPipeline::PrintRow(TRasterRow& row) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  WriteReady(lock, false, 0);
+  while (tail_ - head_ >= Capacity()) WriteReady(lock, true, head_ + 1);
+  Slot& slot = SlotOf(tail_);
+  lock.unlock();
+
+  // The slot is free: no worker looks at it until it is handed in below.
+  TRasterRow& copy = slot.row;
+  copy.Width = row.Width;
+  copy.Direction = row.Direction;
+  copy.RowIndex = row.RowIndex;
+  copy.ChannelCount = row.ChannelCount;
+  copy.ColourCodes = row.ColourCodes;
+  copy.Order = row.Order;
+  copy.ChannelFlags = row.ChannelFlags;
+  for (int i = 0; i < kMaxPlanes; ++i) {
+    copy.Planes[std::size_t(i)].assign(row.Planes[std::size_t(i)].begin(),
+                                       row.Planes[std::size_t(i)].end());
+    slot.errorRows[i] =
+        row.ErrorRows[std::size_t(i)].empty() ? nullptr : row.ErrorRows[std::size_t(i)].data();
+  }
+  if (copy.PackBuffer.size() != row.PackBuffer.size())
+    copy.PackBuffer.resize(row.PackBuffer.size());
+  slot.plan = TRowScreenPlan{};
+  engine_.PlanRow(row, slot.plan);
+  slot.bytes.clear();
+  slot.encoded = false;
+  copy.ScreenAngles = row.ScreenAngles;
+
+  lock.lock();
+  const int64_t seq = tail_++;
+  if (!slot.plan.Diffusion) {
+    slot.pendingLinks = 0;
+    Push({TaskKind::Row, seq, 0});
+  } else {
+    slot.pendingLinks = chains_;
+  }
+  // Every plane's chain passes through every row, so a chain never waits for a row that has
+  // nothing for it.
+  for (int c = 0; c < chains_; ++c)
+    if (chainDone_[c] == seq) StartLink(seq, c, nullptr);
+}
+
+bool TRowPipeline::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const int64_t before = head_;
+  WriteReady(lock, true, tail_);
+  return head_ != before;
+}
+
+void TRowPipeline::WriteReady(std::unique_lock<std::mutex>& lock, bool wait, int64_t until) {
+  for (;;) {
+    RethrowFailure();
+    if (head_ < tail_ && SlotOf(head_).encoded) {
+      Slot& slot = SlotOf(head_);
+      // The job's thread alone writes, outside the lock: the workers are done with the slot.
+      lock.unlock();
+      if (!slot.bytes.empty()) engine_.Write(slot.bytes.data(), slot.bytes.size());
+      lock.lock();
+      ++head_;
+      continue;
+    }
+    if (!wait || head_ >= until) return;
+    const Slot& next = SlotOf(head_);
+    lock.unlock();
+    const bool soon = SpinUntil([&] { return next.encoded.load(std::memory_order_acquire); });
+    lock.lock();
+    if (!soon && !next.encoded && !failure_) ready_.wait(lock);
+  }
+}
+
+bool TRowPipeline::StartLink(int64_t seq, int plane, Task* runHere) {
+  // Links without work are done at once; the chain moves on to the next row handed in.
+  while (seq < tail_) {
+    Slot& slot = SlotOf(seq);
+    if (slot.plan.Diffusion && HasStep(slot.plan, plane, chains_)) {
+      const Task task{TaskKind::Chain, seq, plane};
+      if (runHere) {
+        *runHere = task;
+        return true;
+      }
+      Push(task);
+      return false;
+    }
+    LinkDone(seq, plane);
+    ++seq;
+  }
+  return false;
+}
+
+void TRowPipeline::LinkDone(int64_t seq, int plane) {
+  chainDone_[plane] = seq + 1;
+  Slot& slot = SlotOf(seq);
+  if (slot.plan.Diffusion && --slot.pendingLinks == 0) Push({TaskKind::Finish, seq, 0});
+}
+
+void TRowPipeline::Work() {
+  TScreenScratch scratch;
+  std::unique_lock<std::mutex> lock(mutex_);
+  Task task{};
+  bool have = false;  // a task this worker goes on with, without the queue
+  for (;;) {
+    if (!have) {
+      // Two idle workers at most spin; the others sleep, so that idle threads neither take
+      // the processors of busy ones nor crowd the lock.
+      if (tasks_.empty() && !stopping_ && spinners_.load(std::memory_order_relaxed) < 2) {
+        spinners_.fetch_add(1, std::memory_order_relaxed);
+        lock.unlock();
+        SpinUntil([this] { return queued_.load(std::memory_order_acquire) > 0; });
+        spinners_.fetch_sub(1, std::memory_order_relaxed);
+        lock.lock();
+      }
+      work_.wait(lock, [this] { return stopping_ || (!tasks_.empty() && !failure_); });
+      if (stopping_) return;
+      std::pop_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
+      task = tasks_.back();
+      tasks_.pop_back();
+      queued_.store(int(tasks_.size()), std::memory_order_release);
+    }
+    have = false;
+    if (stopping_) return;
+    Slot& slot = SlotOf(task.seq);
+    lock.unlock();
+    try {
+      Run(task, slot, scratch);
+    } catch (...) {
+      lock.lock();
+      if (!failure_) failure_ = std::current_exception();
+      ready_.notify_all();
+      continue;
+    }
+    lock.lock();
+    if (task.kind == TaskKind::Chain) {
+      // The worker follows its plane's chain to the next row while it can: the error row
+      // stays in its cache and no other thread has to be woken.
+      LinkDone(task.seq, task.plane);
+      Task next{};
+      if (StartLink(task.seq + 1, task.plane, &next)) {
+        // The worker follows its plane's chain unless an older row waits for work.
+        if (tasks_.empty() || !Younger(next, tasks_.front())) {
+          task = next;
+          have = true;
+        } else {
+          Push(next);
+        }
+      }
+    } else {
+      slot.encoded.store(true, std::memory_order_release);
+      ready_.notify_all();
+    }
+  }
+}
+
+void TRowPipeline::Run(const Task& task, Slot& slot, TScreenScratch& scratch) {
+  switch (task.kind) {
+    case TaskKind::Row:
+      engine_.ScreenPlanned(slot.plan, slot.row, scratch);
+      engine_.EncodeRow(slot.row, slot.bytes);
+      break;
+    case TaskKind::Chain: {
+      uint8_t* planes[kMaxPlanes] = {};
+      for (int i = 0; i < kMaxPlanes; ++i)
+        planes[i] = slot.row.Planes[std::size_t(i)].empty()
+                        ? nullptr
+                        : slot.row.Planes[std::size_t(i)].data();
+      // The chain's steps in plan order, run side by side.
+      const TRowScreenPlan& plan = slot.plan;
+      TRowScreenPlan chain;
+      chain.Diffusion = plan.Diffusion;
+      chain.Backward = plan.Backward;
+      chain.Width = plan.Width;
+      for (int i = 0; i < plan.Count; ++i)
+        if (plan.Steps[std::size_t(i)].Plane % chains_ == task.plane)
+          chain.Steps[std::size_t(chain.Count++)] = plan.Steps[std::size_t(i)];
+      engine_.Screens().RunSteps(chain, 0, chain.Count, planes, slot.errorRows, scratch);
+      break;
+    }
+    case TaskKind::Finish:
+      SplitDotLevels(slot.row, engine_.InkSet, engine_.DotBits);
+      engine_.EncodeRow(slot.row, slot.bytes);
+      break;
+  }
+}
+
+}  // namespace zezivo

@@ -1,0 +1,107 @@
+// The row pipeline: the engine's row step (screening, level split, packing, run-length
+// coding) on worker threads, the rows written in order on the job's thread.
+//
+// How the engine uses it, per job (TPrintEngine_Generic::SetRowThreads, PrintRow):
+//   TRowPipeline pipeline(engine, threads);
+//   per row: pipeline.PrintRow(engine.Row)   plans the row, hands it to the workers, and
+//                                            writes every row that is ready, in order
+//   before the trailer and at close: pipeline.Drain()
+//
+// What it guarantees:
+// - The same bytes as the engine's own row step, for any number of threads. Everything that
+//   carries from row to row except the error rows (screen positions, per-plane screens,
+//   random starts) is fixed on the job's thread in row order (TPrintEngine_Generic::PlanRow);
+//   each row is screened from its own copy of the planes. Error diffusion's planes are
+//   chains of their own: plane p of a row runs after plane p of the row before, on any
+//   thread (with fewer threads than planes, a chain carries several planes side by side). Threshold
+//   screens have no chain; a row is one task.
+// - Rows are written only by the job's thread, in order, through the engine's Write, so the
+//   abort flag and the byte count change where the host can see them. A failed write is seen
+//   by the job at its next row, as without threads.
+// - Memory is bounded: at most Capacity() rows are in the pipeline; PrintRow waits for the
+//   oldest one when it is full.
+// - A failure in a worker (an exception) stops the pipeline: the next PrintRow or Drain
+//   rethrows it on the job's thread. Destroying the pipeline stops and joins the workers; rows
+//   not yet written are dropped, as a job that is cancelled drops them.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "raster/printer_declarations.h"
+
+namespace zezivo {
+
+class TPrintEngine_Generic;
+struct TScreenScratch;
+
+class TRowPipeline {
+ public:
+  // `engine` must outlive the pipeline; `threads` workers (at least 1) start at once.
+  TRowPipeline(TPrintEngine_Generic& engine, int threads);
+  ~TRowPipeline();
+  TRowPipeline(const TRowPipeline&) = delete;
+  TRowPipeline& operator=(const TRowPipeline&) = delete;
+
+  // The row step for `row`, the engine's row record with the row's ink values and direction.
+  void PrintRow(TRasterRow& row);
+  // Writes every row handed in so far, in order, waiting for the workers; true when there
+  // were rows left to write.
+  bool Drain();
+
+  int Threads() const { return static_cast<int>(workers_.size()); }
+  int Capacity() const { return static_cast<int>(slots_.size()); }
+
+ private:
+  struct Slot;
+  enum class TaskKind { Row, Chain, Finish };
+  struct Task {
+    TaskKind kind;
+    int64_t seq;
+    int plane;
+  };
+
+  Slot& SlotOf(int64_t seq) { return *slots_[static_cast<std::size_t>(seq % Capacity())]; }
+  void Work();
+  // With the lock held: the chain link of plane p may go on from row seq. Links of rows
+  // without a step for the plane are done at once; the first real one is queued, or given
+  // to the caller through runHere (true).
+  bool StartLink(int64_t seq, int plane, Task* runHere);
+  void Run(const Task& task, Slot& slot, TScreenScratch& scratch);
+  void LinkDone(int64_t seq, int plane);
+  void Push(const Task& task);
+  void WriteReady(std::unique_lock<std::mutex>& lock, bool wait, int64_t until);
+  void RethrowFailure();
+
+  TPrintEngine_Generic& engine_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<std::thread> workers_;
+
+  std::mutex mutex_;
+  std::condition_variable work_;   // a task is ready, or the pipeline stops
+  std::condition_variable ready_;  // a row is encoded, or a worker failed
+  // The tasks that may run, the oldest row's first (a heap): the row the job's thread waits
+  // for is never stuck behind younger ones.
+  std::vector<Task> tasks_;
+  // Mirrors of what the waits look for, read without the lock while a thread spins for a
+  // moment before it sleeps: most waits are shorter than putting a thread to sleep and waking
+  // it again.
+  std::atomic<int> queued_{0};
+  std::atomic<int> spinners_{0};  // idle workers spinning
+  int64_t head_ = 0;              // the oldest row not yet written
+  int64_t tail_ = 0;              // the next row handed in
+  // Error diffusion's chains: plane p belongs to chain p mod chains_; per chain, the rows
+  // whose link has run.
+  int chains_ = 1;
+  int64_t chainDone_[kMaxPlanes] = {};
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+}  // namespace zezivo
