@@ -87,8 +87,11 @@ void PrintJson(const TPrnFile& f, const std::string& file) {
               f.ok() ? "true" : "false");
   std::printf("  \"passes\": %d,\n  \"unidirectional\": %s,\n  \"unit\": %d,\n", f.settings.passes,
               f.settings.unidirectional ? "true" : "false", f.settings.unit);
-  std::printf("  \"dpi\": %d,\n  \"rows\": %d,\n  \"max_dots\": %d,\n  \"commands\": %zu,\n",
-              f.settings.unit == 0x0A ? 360 : 720, f.rows, f.maxDots, f.planes.size());
+  const int dpi = f.settings.unit == 0x0A ? 360 : 720;
+  std::printf("  \"dpi\": %d,\n  \"rows\": %d,\n  \"max_dots\": %d,\n  \"commands\": %zu,\n", dpi,
+              f.rows, f.maxDots, f.planes.size());
+  std::printf("  \"width_mm\": %.1f,\n  \"length_mm\": %.1f,\n", f.maxDots * 25.4 / dpi,
+              f.rows * 25.4 / dpi);
   std::printf("  \"colours\": [");
   bool first = true;
   for (const auto& [colour, dots] : f.dotsPerColour) {
@@ -115,6 +118,9 @@ void PrintText(const TPrnFile& f, const std::string& file) {
               f.settings.microweave ? "on" : "off");
   std::printf("  rows: %d, widest plane %d dots, %zu raster commands, trailer %s\n", f.rows,
               f.maxDots, f.planes.size(), f.trailer ? "present" : "missing");
+  // The stream has one unit for the dots and the row advances.
+  const double dpi = f.settings.unit == 0x0A ? 360 : 720;
+  std::printf("  printed size: %.1f x %.1f mm\n", f.maxDots * 25.4 / dpi, f.rows * 25.4 / dpi);
   const double area = double(std::max(f.maxDots, 1)) * std::max(f.rows, 1);
   for (const auto& [colour, dots] : f.dotsPerColour)
     std::printf("  colour %d (%s): %d commands, %llu dots, %.2f %% coverage\n", colour,

@@ -128,6 +128,8 @@ TEST_F(PrintCommandTest, PicturesPrintToValidRepeatableFiles) {
     EXPECT_NE(json.find("\"valid\": true"), std::string::npos) << json;
     // 20 rows at 72 dpi become 200 printer rows at 720 dpi.
     EXPECT_NE(json.find("\"rows\": 200,"), std::string::npos) << json;
+    // ... and print 200 / 720 inch long.
+    EXPECT_NE(json.find("\"length_mm\": 7.1,"), std::string::npos) << json;
     EXPECT_NE(json.find("\"issues\": [\n  ]"), std::string::npos) << json;
     for (const std::string& colour : c.colours)
       EXPECT_NE(json.find(colour), std::string::npos) << colour << "\n" << json;
