@@ -86,7 +86,12 @@ TResampler::TResampler(int srcWidth, int srcHeight, int channels, int dstWidth, 
       yIdentity_(IsIdentity(yTaps_)),
       raw_(static_cast<std::size_t>(srcWidth) * channels),
       source_(static_cast<std::size_t>(srcWidth) * channels),
-      planes_(static_cast<std::size_t>(dstWidth) * channels) {}
+      planes_(static_cast<std::size_t>(dstWidth) * channels) {
+  keepFrom_.resize(yTaps_.size());
+  int keep = srcHeight;
+  for (std::size_t i = yTaps_.size(); i-- > 0;)
+    keepFrom_[i] = keep = std::min(keep, yTaps_[i].first);
+}
 
 void TResampler::PullSourceRow() {
   readRow_(raw_.data());
@@ -116,10 +121,11 @@ void TResampler::PullSourceRow() {
 }
 
 void TResampler::FilterPlanes() {
-  const Taps& t = yTaps_[static_cast<std::size_t>(nextOut_++)];
+  const std::size_t outRow = static_cast<std::size_t>(nextOut_++);
+  const Taps& t = yTaps_[outRow];
   const int last = t.first + static_cast<int>(t.weights.size()) - 1;
   while (nextSource_ <= last) PullSourceRow();
-  while (firstRow_ < t.first) {
+  while (firstRow_ < keepFrom_[outRow]) {
     rows_.pop_front();
     ++firstRow_;
   }

@@ -41,6 +41,10 @@ class TResampler {
   int srcWidth_, srcHeight_, channels_, dstWidth_, dstHeight_;
   std::function<void(uint8_t*)> readRow_;
   std::vector<Taps> xTaps_, yTaps_;
+  // Per output row, the first source row it or any later output row still reads: dropping
+  // the zero taps makes a row's first tap move past the next row's (where an enlarged row
+  // falls exactly on a source row), so rows are freed only below this.
+  std::vector<int> keepFrom_;
   bool xIdentity_ = false, yIdentity_ = false;
   std::vector<uint8_t> raw_;
   std::vector<float> source_;  // one source row, one channel after the other

@@ -162,7 +162,10 @@ TEST(ResamplerTest, SameBytesAsThePlainFilterInRowsAndPlanes) {
                              {50, 30, 50, 77},   // one direction only
                              {60, 21, 25, 21},
                              {33, 33, 100, 10},
-                             {7, 5, 7, 5}});
+                             {7, 5, 7, 5},
+                             // 5 times: every fifth row falls on a source row, its zero taps
+                             // dropped, so its first tap lies past the next row's
+                             {30, 20, 150, 100}});
   for (const Size& s : sizes) {
     SCOPED_TRACE(Name(s));
     const int nc = 3;
