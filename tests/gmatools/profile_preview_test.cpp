@@ -49,6 +49,8 @@ class ProfilePictureTest : public ::testing::Test {
     const std::string path = env.host() + name + ".icc";
     ini.SetFileName(path);
     ini.UpdateFile();
+    // The table it names exists (the preview plots only profiles that have theirs).
+    std::ofstream(env.host() + name + ".LUT") << "table";
     return path;
   }
 
