@@ -86,8 +86,7 @@ TJobOptions TJobPpd::Options() const {
     return c.empty() ? fallback : c;
   };
   o.printMode = marked(kOptionPrintMode, kPrintModeManual);
-  if (o.printMode != kPrintModeManual && o.printMode != "DRAFT" && o.printMode != "NORMAL" &&
-      o.printMode != "HIRES")
+  if (o.printMode != kPrintModeManual && !FindPrintMode(o.printMode))
     throw std::runtime_error(std::string("the PPD option ") + kOptionPrintMode +
                              " has an unknown choice '" + o.printMode + "'");
   o.inkSet = Lookup(kOptionInkSet, marked(kOptionInkSet, "CMYK"), kInkSetChoices);
@@ -132,11 +131,11 @@ void ApplyToDriverData(const TJobOptions& o, TDriverData& d) {
   if (o.printMode == kPrintModeManual) {
     d.PassCount = o.passes;
     d.DotStyle = o.dotStyle;
-  } else {
-    // The module's print modes: Hi-Res prints eight passes, Draft and Normal four; every
-    // mode change resets the dot style.
-    d.PassCount = o.printMode == "HIRES" ? 8 : 4;
-    d.DotStyle = 0;
+  } else if (const TPrintMode* mode = FindPrintMode(o.printMode)) {
+    // The module's print modes set the passes and the dot style (the raster's own resolution
+    // decides the resolution).
+    d.PassCount = mode->Passes;
+    d.DotStyle = mode->DotStyle;
   }
   d.InkSet = o.inkSet;
   d.Unidirectional = o.unidirectional ? 1 : 0;

@@ -150,11 +150,10 @@ void ApplyOptions(const TPluginApi& api, const Options& o, const std::optional<T
   }
   TDriverData d = api.DriverData();
   if (o.mode) {
-    for (const TPrintMode& m : kPrintModes) {
-      if (*o.mode != m.Name) continue;
-      d.XResolution = d.YResolution = m.Resolution;
-      d.PassCount = m.Passes;
-      d.DotStyle = m.DotStyle;
+    if (const TPrintMode* m = FindPrintMode(*o.mode)) {
+      d.XResolution = d.YResolution = m->Resolution;
+      d.PassCount = m->Passes;
+      d.DotStyle = m->DotStyle;
     }
   }
   if (o.xres) d.XResolution = *o.xres;

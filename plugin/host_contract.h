@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "color/gamut_transform.h"
 #include "color/ink_curves.h"
@@ -140,6 +141,12 @@ inline constexpr TPrintMode kPrintModes[] = {
     {"NORMAL", 720, 4, 0},
     {"HIRES", 720, 8, 0},
 };
+// The preset mode of that name; nullptr for any other.
+inline const TPrintMode* FindPrintMode(std::string_view name) {
+  for (const TPrintMode& m : kPrintModes)
+    if (name == m.Name) return &m;
+  return nullptr;
+}
 
 // ---- The entry points as the host calls them on this platform ----------------------------
 
