@@ -388,8 +388,7 @@ void TWindowScript::AddVerb(std::string verb,
   verbs_.emplace_back(std::move(verb), std::move(play));
 }
 
-void TWindowScript::SetScreenshotter(
-    std::function<void(TForm&, const std::string& path)> shoot) {
+void TWindowScript::SetScreenshotter(std::function<void(TForm&, const std::string& path)> shoot) {
   shoot_ = std::move(shoot);
 }
 
@@ -507,7 +506,8 @@ void TWindowScript::Set(TForm& form, const std::string& value) {
       }
       if (index < 0 && (!WholeNumber(text, index) || index < 0 || index >= combo->Count())) {
         std::string items;
-        for (const std::string& it : combo->Items()) items += (items.empty() ? "'" : ", '") + it + "'";
+        for (const std::string& it : combo->Items())
+          items += (items.empty() ? "'" : ", '") + it + "'";
         throw ZWindowStepError(c->Name() + " has no item '" + text + "' (it has " + items + ")");
       }
       done = combo->UserSelect(index);
@@ -570,8 +570,9 @@ void TWindowScript::Tab(TForm& form, const std::string& value) {
       if (sheet->TabVisible())
         names += (names.empty() ? "'" : ", '") + sheet->Caption() + "' (" + sheet->Name() + ")";
     }
-  throw ZWindowStepError("the window \"" + form.Caption() + "\" has no tab '" + value + "'" +
-                         (names.empty() ? std::string(" (it has no tabs)") : " (it has " + names + ")"));
+  throw ZWindowStepError(
+      "the window \"" + form.Caption() + "\" has no tab '" + value + "'" +
+      (names.empty() ? std::string(" (it has no tabs)") : " (it has " + names + ")"));
 }
 
 void TWindowScript::Menu(TForm& form, const std::string& value) {
@@ -584,7 +585,8 @@ void TWindowScript::Menu(TForm& form, const std::string& value) {
 }
 
 void TWindowScript::Shoot(TForm& form, const std::string& dir) {
-  if (!shoot_) throw ZWindowStepError("--screenshots needs the Qt renderer, which this build lacks");
+  if (!shoot_)
+    throw ZWindowStepError("--screenshots needs the Qt renderer, which this build lacks");
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw ZWindowStepError("cannot make the folder " + dir + ": " + ec.message());

@@ -56,15 +56,24 @@ std::string Lower(std::string s) {
 
 std::string ButtonWord(TMsgDlgButtons b) {
   switch (b) {
-    case mbYes: return "yes";
-    case mbNo: return "no";
-    case mbOK: return "ok";
-    case mbCancel: return "cancel";
-    case mbAbort: return "abort";
-    case mbRetry: return "retry";
-    case mbIgnore: return "ignore";
-    case mbAll: return "all";
-    default: return "";
+    case mbYes:
+      return "yes";
+    case mbNo:
+      return "no";
+    case mbOK:
+      return "ok";
+    case mbCancel:
+      return "cancel";
+    case mbAbort:
+      return "abort";
+    case mbRetry:
+      return "retry";
+    case mbIgnore:
+      return "ignore";
+    case mbAll:
+      return "all";
+    default:
+      return "";
   }
 }
 

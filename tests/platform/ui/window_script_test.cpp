@@ -41,25 +41,24 @@ class TStepsForm : public TForm {
   TPageControl* Pages = Add<TPageControl>(this, "Pages", 0, 0, 400, 250, {});
   TTabSheet* TabGeneral = Add<TTabSheet>(Pages, "TabGeneral", 0, 0, 0, 0, {.Caption = "General"});
   TTabSheet* TabDither = Add<TTabSheet>(Pages, "TabDither", 0, 0, 0, 0, {.Caption = "&Dither"});
-  TButton* Ask = Add<TButton>(TabGeneral, "Button8", 8, 8, 100, 25,
-                              {.Caption = "Reset Default", .OnClick = [this](TComponent*) {
-                                 log.push_back(MessageDlg("Reset?", mtConfirmation, mbYesNo) ==
-                                                       mrYes
-                                                   ? "reset yes"
-                                                   : "reset no");
-                               }});
-  TButton* Name = Add<TButton>(TabGeneral, "SpeedButton1", 8, 40, 100, 25,
-                               {.Caption = "Store", .OnClick = [this](TComponent*) {
-                                  std::string n;
-                                  log.push_back(InputQuery("Remember", "Name", n) ? "name " + n
-                                                                                  : "no name");
-                                }});
-  TButton* Hidden = Add<TButton>(TabGeneral, "Hidden", 8, 72, 100, 25,
-                                 {.Caption = "Hidden", .Visible = false});
+  TButton* Ask = Add<TButton>(
+      TabGeneral, "Button8", 8, 8, 100, 25,
+      {.Caption = "Reset Default", .OnClick = [this](TComponent*) {
+         log.push_back(MessageDlg("Reset?", mtConfirmation, mbYesNo) == mrYes ? "reset yes"
+                                                                              : "reset no");
+       }});
+  TButton* Name =
+      Add<TButton>(TabGeneral, "SpeedButton1", 8, 40, 100, 25,
+                   {.Caption = "Store", .OnClick = [this](TComponent*) {
+                      std::string n;
+                      log.push_back(InputQuery("Remember", "Name", n) ? "name " + n : "no name");
+                    }});
+  TButton* Hidden =
+      Add<TButton>(TabGeneral, "Hidden", 8, 72, 100, 25, {.Caption = "Hidden", .Visible = false});
   TLabel* NoiseLabel = Add<TLabel>(TabDither, "Label3", 8, 10, 60, 13, {.Caption = "Noise:"});
   TSpinEdit* Noise = Add<TSpinEdit>(TabDither, "spinnoise", 80, 8, 60, 21, {});
-  TRadioButton* Ed = Add<TRadioButton>(TabDither, "rfsdither", 8, 40, 150, 17,
-                                       {.Caption = "Error Diffusion"});
+  TRadioButton* Ed =
+      Add<TRadioButton>(TabDither, "rfsdither", 8, 40, 150, 17, {.Caption = "Error Diffusion"});
   TRadioButton* Ordered = Add<TRadioButton>(TabDither, "rbayerdither", 8, 60, 150, 17,
                                             {.Caption = "Bayer Ordered Dither "});
   TComboBox* Combo = Add<TComboBox>(TabDither, "ComboBox1", 8, 90, 150, 21, {});
@@ -68,10 +67,8 @@ class TStepsForm : public TForm {
 };
 
 TEST_F(WindowScript, StepsTravelAsTextAndComeBackAsTheyWere) {
-  const TWindowSteps steps = {{"click", "OK"},
-                              {"set", "Edit1=a\tb\\c\nd"},
-                              {"answer", "Banner 720"},
-                              {"pick", ""}};
+  const TWindowSteps steps = {
+      {"click", "OK"}, {"set", "Edit1=a\tb\\c\nd"}, {"answer", "Banner 720"}, {"pick", ""}};
   EXPECT_EQ(DecodeWindowSteps(EncodeWindowSteps(steps)), steps);
 
   std::vector<std::string> rest;
@@ -92,11 +89,11 @@ TEST_F(WindowScript, ControlsAreFoundByNameCaptionOrTheirLabel) {
     TControl* expected;
   };
   const Case cases[] = {
-      {"spinnoise", false, f.Noise},        // the control's name, in any case
+      {"spinnoise", false, f.Noise},  // the control's name, in any case
       {"SPINNOISE", false, f.Noise},
-      {"noise", false, f.Noise},            // the label beside it
+      {"noise", false, f.Noise},  // the label beside it
       {"Noise:", false, f.Noise},
-      {"error diffusion", true, f.Ed},      // the caption on it
+      {"error diffusion", true, f.Ed},  // the caption on it
       {"Bayer Ordered Dither", true, f.Ordered},
       {"Dither/Bayer Ordered Dither", true, f.Ordered},  // with its page
       {"General/Bayer Ordered Dither", true, nullptr},   // not on that page
@@ -129,8 +126,7 @@ TEST_F(WindowScript, StepsAreTakenInOrderWithAnswersForTheDialogsTheyOpen) {
                         {"menu", "System/Flush Cache"},
                         {"tab", "general"}});
   script.Play(f);
-  EXPECT_EQ(f.log,
-            (std::vector<std::string>{"reset no", "name Banner 720", "no name", "flush"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"reset no", "name Banner 720", "no name", "flush"}));
   EXPECT_EQ(f.Noise->Value(), 9);
   EXPECT_EQ(f.Combo->ItemIndex(), 2);
   EXPECT_TRUE(f.Ordered->Checked());
