@@ -149,17 +149,7 @@ std::optional<std::string> ApplyEntries(Tfprofilewiz& wiz, const std::vector<Ent
 }
 
 std::string PictureName(int page, const std::string& caption) {
-  std::string slug;
-  for (char ch : caption) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u)) {
-      slug += static_cast<char>(std::tolower(u));
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug += '-';
-    }
-  }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  return "profilewiz-" + std::to_string(page + 1) + "-" + slug + ".png";
+  return "profilewiz-" + std::to_string(page + 1) + "-" + PictureSlug(caption) + ".png";
 }
 
 int Screenshots(const Options& o, TRegistry& registry, std::ostream& out) {

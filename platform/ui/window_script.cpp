@@ -189,20 +189,6 @@ std::string Unescape(std::string_view s) {
   return out;
 }
 
-std::string PictureSlug(const std::string& text) {
-  std::string slug;
-  for (char ch : text) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u)) {
-      slug += static_cast<char>(std::tolower(u));
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug += '-';
-    }
-  }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  return slug;
-}
-
 THeadlessRenderer& Headless() {
   auto* headless = dynamic_cast<THeadlessRenderer*>(&Application().Renderer());
   if (!headless) throw ZWindowStepError("window steps are played only on a window shown headless");
@@ -266,6 +252,20 @@ TWindowSteps DecodeWindowSteps(std::string_view text) {
 }
 
 // ---------------------------------------------------------------- named controls
+
+std::string PictureSlug(const std::string& text) {
+  std::string slug;
+  for (char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u)) {
+      slug += static_cast<char>(std::tolower(u));
+    } else if (!slug.empty() && slug.back() != '-') {
+      slug += '-';
+    }
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return slug;
+}
 
 std::string SpokenCaption(const std::string& caption) {
   std::string s;

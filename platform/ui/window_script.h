@@ -56,6 +56,9 @@ TWindowSteps DecodeWindowSteps(std::string_view text);
 // closing ':' '.' or '>' and a leading '<' ("< &Back" → "back", "Next >" → "next").
 std::string SpokenCaption(const std::string& caption);
 
+// A name for a picture file: letters and digits in lower case, other runs as one '-'.
+std::string PictureSlug(const std::string& text);
+
 // What a person can fill in or click, with the name they see: (caption, control). A field is
 // named by the label on its left, on its row.
 std::vector<std::pair<std::string, TControl*>> NamedControls(TForm& form);
