@@ -17,9 +17,11 @@
 #include "gmatools/colour_listing.h"
 #include "gmatools/image_preview.h"
 #include "platform/core/errors.h"
+#include "platform/core/json.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/window_script.h"
 #include "profiles/uprofile_info.h"
 
 namespace zezivo {
@@ -1168,6 +1170,88 @@ void Tfmakegma::btnLoadClick(TComponent*) {
 
 void Tfmakegma::chkLUTClick(TComponent*) {
   if (chkLUT->Checked()) btnLoadClick(nullptr);
+}
+
+// ---------------------------------------------------------------- command-line steps
+
+int FindAnchor(const TGmaRecord& record, const std::string& name) {
+  if (const std::optional<int> k = ParseWhole(name))
+    return *k >= 0 && *k < kGmaAnchorCount ? *k : -1;
+  for (int k = 0; k < kGmaAnchorCount; ++k)
+    if (SpokenCaption(record.Anchors[k].name.str()) == SpokenCaption(name)) return k;
+  return -1;
+}
+
+void DragAnchor(Tfmakegma& editor, int anchor, double value, bool ctrl) {
+  const TPoint a = editor.AnchorPoint(anchor);
+  const int y = Round(kCurveZero - kCurveZero * value);
+  editor.P1->MouseMove(0, a.X, a.Y);
+  editor.P1->MouseDown(mbLeft, ssLeft, a.X, a.Y);
+  editor.P1->MouseMove(TShiftState(ssLeft | (ctrl ? ssCtrl : 0)), a.X, y);
+  editor.P1->MouseUp(mbLeft, TShiftState(ctrl ? ssCtrl : 0), a.X, y);
+}
+
+void AddGmaEditorVerbs(TWindowScript& script) {
+  script.AddVerb("drag", [](TForm& form, const std::string& value) {
+    auto& editor = dynamic_cast<Tfmakegma&>(form);
+    std::string v = value;
+    bool ctrl = false;
+    if (const auto comma = v.rfind(',');
+        comma != std::string::npos && SpokenCaption(v.substr(comma + 1)) == "ctrl") {
+      ctrl = true;
+      v.erase(comma);
+    }
+    const auto eq = v.find('=');
+    std::string anchorNames;
+    for (const THueAnchor& a : editor.Record().Anchors)
+      anchorNames += (anchorNames.empty() ? "" : ", ") + a.name.str();
+    if (eq == std::string::npos) throw ZWindowStepError("--drag wants ANCHOR=VALUE, not " + value);
+    const int anchor = FindAnchor(editor.Record(), v.substr(0, eq));
+    if (anchor < 0)
+      throw ZWindowStepError("--drag: no anchor '" + v.substr(0, eq) +
+                             "'; the anchors are 0..11 or " + anchorNames);
+    const std::optional<double> to = ParseNumber(v.substr(eq + 1));
+    if (!to) throw ZWindowStepError("--drag wants a number after '=', not " + v.substr(eq + 1));
+    DragAnchor(editor, anchor, *to, ctrl);
+  });
+  script.AddVerb("pick", [](TForm& form, const std::string& value) {
+    auto& editor = dynamic_cast<Tfmakegma&>(form);
+    int rgb[3];
+    const char* p = value.c_str();
+    for (int i = 0; i < 3; ++i) {
+      char* end = nullptr;
+      const long v = std::strtol(p, &end, 10);
+      if (end == p || v < 0 || v > 255 || (i < 2 && *end != ',') || (i == 2 && *end != '\0'))
+        throw ZWindowStepError("--pick wants R,G,B, each 0..255, not " + value);
+      rgb[i] = int(v);
+      p = end + 1;
+    }
+    editor.PickColour(ColorFromRGB(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])));
+  });
+}
+
+std::string GmaRecordIniText(const Tfmakegma& editor) {
+  TBigIniFile ini = TBigIniFile::FromText("");
+  WriteGmaRecord(editor.units().Transform.CurrentGma, editor.Section(), ini);
+  return ini.Text();
+}
+
+std::vector<std::pair<std::string, std::string>> GmaEditorState(Tfmakegma& editor) {
+  std::vector<std::pair<std::string, std::string>> state = {
+      {"hue", std::to_string(editor.SelectedHue())},
+      {"parameter", std::to_string(editor.SelectedParam())},
+      {"anchor", std::to_string(editor.SelectedAnchor())},
+      {"section", JsonText(editor.Section())},
+      {"record", JsonText(GmaRecordIniText(editor))},
+      {"clipboard", JsonText(Clipboard().AsText())},
+  };
+  if (editor.InspectRan()) {
+    std::string lines = "[";
+    for (const std::string& line : editor.Memo1->Lines())
+      lines += (lines.size() > 1 ? ", " : "") + JsonText(line);
+    state.emplace_back("inspect", lines + "]");
+  }
+  return state;
 }
 
 // ---------------------------------------------------------------- the soft proof's entry

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "color/gamut_transform.h"
@@ -29,6 +30,7 @@ class ColourConversions;
 class ImagePreview;
 class InkCurves;
 class TProfileTable;
+class TWindowScript;
 
 // The units the editor works on; all belong to the caller and outlive the window.
 struct TGmaEditorUnits {
@@ -70,6 +72,7 @@ class Tfmakegma : public TForm {
   int SelectedAnchor() const { return selected_; }
   double Tolerance() const { return toleranceDeg_; }
   const std::string& ProfilePath() const { return profilePath_; }
+  const std::string& Section() const { return COMBOSECTION->Text(); }
   // Sets the profile the editor reads and writes (the soft proof's current profile) and shows
   // it on the profile label; nothing is loaded.
   void SetProfilePath(const std::string& path);
@@ -80,6 +83,7 @@ class Tfmakegma : public TForm {
   // Whether INSPECT has run since the window opened.
   bool InspectRan() const { return inspectRan_; }
   TGmaRecord& Record() { return units_.Transform.CurrentGma; }
+  const TGmaEditorUnits& units() const { return units_; }
   const TGmaRecord& Slot(int i) const { return slots_[static_cast<std::size_t>(i)]; }
   const TGmaRecord& BackupSlot() const { return backup_; }
   // Where an anchor's point lies in the curve view for the selected parameter.
@@ -488,6 +492,25 @@ class Tfmakegma : public TForm {
   std::vector<TMenuItem*> paramItems_;
   std::array<TShape*, 6> inkBars_{};
 };
+
+// ---- The editor driven by command-line steps (`zezivo gma-editor`, the module's script)
+
+// The editor's own verbs of the shared window script: "drag" with ANCHOR=VALUE (the anchor's
+// name or number 0..11, the value the drag sets, the view clamping it to -1..1; a trailing
+// ",ctrl" holds Ctrl so every anchor takes it) and "pick" with R,G,B (a click on a picture
+// pixel of that colour). A value they cannot play throws ZWindowStepError.
+void AddGmaEditorVerbs(TWindowScript& script);
+inline const std::vector<std::string> kGmaEditorVerbs = {"drag", "pick"};
+// Drags an anchor of the curve view to the value as the mouse does (Ctrl: all anchors).
+void DragAnchor(Tfmakegma& editor, int anchor, double value, bool ctrl);
+// The anchor a person names: its number 0..11 or its name (letter case ignored); -1 if none.
+int FindAnchor(const TGmaRecord& record, const std::string& name);
+// The current record in its INI form, under the section the editor has chosen.
+std::string GmaRecordIniText(const Tfmakegma& editor);
+// The editor's state for a report, as (key, JSON text): "hue", "parameter", "anchor",
+// "section", "record" (the INI form), "clipboard" and, when INSPECT ran, "inspect" (its
+// lines).
+std::vector<std::pair<std::string, std::string>> GmaEditorState(Tfmakegma& editor);
 
 // Opens the editor modally on the record as the soft proof's "Advanced" button does (after its
 // warning): the record becomes CurrentGma, the editor shows the profile and the preview
