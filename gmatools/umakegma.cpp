@@ -1088,29 +1088,50 @@ bool Tfmakegma::RenderPreview() {
     }
   }
   const bool gm = chkGM->Checked(), mon = chkMon->Checked();
-  // Pictures repeat colours: each distinct colour is mapped once per render.
+  // Pictures repeat colours: each distinct colour is mapped once per render, and the new
+  // colours of a step are mapped in one run (MapColours maps each as MapColour does).
   std::unordered_map<TColor, TColor> done;
+  done.reserve(std::size_t(width) * std::size_t(height) / 2 + 16);
+  std::vector<TColor> fresh;
+  std::vector<TVector3> jabs;
   int y = 0;
   const bool finished = p->RenderStepped([&](TCanvas& c) {
-    for (int rows = 0; rows < 3 && y < height; ++rows, ++y) {
+    const int last = std::min(y + 3, height);
+    fresh.clear();
+    jabs.clear();
+    for (int row = y; row < last; ++row) {
+      const uint8_t* in = picture.ScanLine(row);
+      for (int x = 0; x < width; ++x, in += picture.BytesPerPixel()) {
+        const TColor source = ColorFromRGB(in[2], in[1], in[0]);
+        if (done.emplace(source, clNone).second) {
+          fresh.push_back(source);
+          jabs.push_back(units_.Conversions.MonitorRgbToJab(
+              {double(RedOf(source)), double(GreenOf(source)), double(BlueOf(source))}));
+        }
+      }
+    }
+    if (gm) units_.Transform.MapColours(jabs);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      const TVector3 rgb = mon ? units_.Conversions.PrinterSimulation(jabs[i])
+                               : units_.Conversions.JabToMonitorRgb(jabs[i]);
+      TColor shown = ColorFromRGB(Byte(rgb[0]), Byte(rgb[1]), Byte(rgb[2]));
+      // White is the overlay's see-through colour; the nearest other white stays visible.
+      if (shown == clWhite) shown = ColorFromRGB(254, 255, 255);
+      done[fresh[i]] = shown;
+    }
+    for (; y < last; ++y) {
       c.Pen = {clBlack, 1, psSolid, pmCopy};
       c.MoveTo(0, y);
       c.LineTo(width, y);
-      for (int x = 0; x < width; ++x) {
-        const TColor source = picture.Pixel(x, y);
-        auto it = done.find(source);
-        if (it == done.end()) {
-          TVector3 jab = units_.Conversions.MonitorRgbToJab(
-              {double(RedOf(source)), double(GreenOf(source)), double(BlueOf(source))});
-          if (gm) units_.Transform.MapColour(jab[0], jab[1], jab[2]);
-          const TVector3 rgb = mon ? units_.Conversions.PrinterSimulation(jab)
-                                   : units_.Conversions.JabToMonitorRgb(jab);
-          TColor shown = ColorFromRGB(Byte(rgb[0]), Byte(rgb[1]), Byte(rgb[2]));
-          // White is the overlay's see-through colour; the nearest other white stays visible.
-          if (shown == clWhite) shown = ColorFromRGB(254, 255, 255);
-          it = done.emplace(source, shown).first;
-        }
-        c.SetPixel(x, y, it->second);
+      // The pixels in the bitmap's own order, B, G, R.
+      const uint8_t* in = picture.ScanLine(y);
+      uint8_t* out = c.Bitmap().ScanLine(y);
+      const int inStep = picture.BytesPerPixel(), outStep = c.Bitmap().BytesPerPixel();
+      for (int x = 0; x < width; ++x, in += inStep, out += outStep) {
+        const TColor shown = done.find(ColorFromRGB(in[2], in[1], in[0]))->second;
+        out[0] = BlueOf(shown);
+        out[1] = GreenOf(shown);
+        out[2] = RedOf(shown);
       }
     }
     return y < height;
