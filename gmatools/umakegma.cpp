@@ -1181,6 +1181,7 @@ void Tfmakegma::DSHOWLUT(TComponent*) {
   UpdateInkBars(r.Limited);
   Memo1->SelectAll();
   Memo1->CopyToClipboard();
+  Memo1->SetSelection(0, 0);
   inspectRan_ = true;
 }
 

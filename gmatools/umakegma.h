@@ -293,23 +293,23 @@ class Tfmakegma : public TForm {
                      {.Caption = "LC Map", .OnClick = Handler(this, &Tfmakegma::chkLcMapClick)});
 
   TGroupBox* GroupGamut =
-      Add<TGroupBox>(this, "GroupGamut", 416, 386, 120, 252, {.Caption = "Gamut"});
-  TButton* btnCRT = Add<TButton>(GroupGamut, "btnCRT", 8, 20, 104, 24,
+      Add<TGroupBox>(this, "GroupGamut", 414, 386, 126, 252, {.Caption = "Gamut"});
+  TButton* btnCRT = Add<TButton>(GroupGamut, "btnCRT", 5, 20, 116, 24,
                                  {.Caption = "CRT",
                                   .Hint = "Rebuild the display gamut",
                                   .OnClick = Handler(this, &Tfmakegma::btnCRTClick)});
   TButton* btnSaveGBD =
-      Add<TButton>(GroupGamut, "btnSaveGBD", 8, 48, 104, 24,
+      Add<TButton>(GroupGamut, "btnSaveGBD", 5, 48, 116, 24,
                    {.Caption = "Save GBD", .OnClick = Handler(this, &Tfmakegma::SaveGBDClick)});
   TButton* btnSmoothInk = Add<TButton>(
-      GroupGamut, "btnSmoothInk", 8, 76, 104, 24,
+      GroupGamut, "btnSmoothInk", 5, 76, 116, 24,
       {.Caption = "Smooth Ink", .OnClick = Handler(this, &Tfmakegma::btnSmoothInkClick)});
-  TButton* btnMakeGamut = Add<TButton>(GroupGamut, "btnMakeGamut", 8, 104, 104, 24,
+  TButton* btnMakeGamut = Add<TButton>(GroupGamut, "btnMakeGamut", 5, 104, 116, 24,
                                        {.Caption = "Make Gamut",
                                         .Enabled = false,
                                         .OnClick = Handler(this, &Tfmakegma::MakeGamutClick)});
   TButton* btnRgb64 = Add<TButton>(
-      GroupGamut, "btnRgb64", 8, 132, 104, 24,
+      GroupGamut, "btnRgb64", 5, 132, 116, 24,
       {.Caption = "Create RGB64 BMP", .OnClick = Handler(this, &Tfmakegma::CreateRgb64Click)});
 
   // The picture with its overlay and the preview options.
