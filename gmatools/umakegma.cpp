@@ -872,8 +872,9 @@ void Tfmakegma::btnCRTClick(TComponent*) {
     GamutBoundary& gb = units_.Transform.Boundary();
     const float printerBlack = gb.PrinterBlackJ;
     gb.BuildRgbGamut(units_.Conversions);
-    // The rebuild resets a grid, which moves the printer black; the printer gamut itself is
-    // untouched, so its black stays with it.
+    // Rebuilding resets a grid, and a reset moves the printer black to 45 whichever grid it
+    // is; the printer gamut itself is untouched, so its black stays with it (else mapping and
+    // "Save GBD" afterwards would use and store a black the profile never had).
     gb.PrinterBlackJ = printerBlack;
   }
   P2->Repaint();

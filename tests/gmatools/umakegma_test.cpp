@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <optional>
@@ -557,6 +560,82 @@ TEST_F(GmaEditorTest, SmoothingAbortedAfterSixtySecondsKeepsWhatItChanged) {
   ui().Post([this] { session.Clock().Advance(70000); });
   editor.btnSmoothInk->UserClick();
   EXPECT_EQ(ui().Messages().size(), 2u);
+}
+
+TEST_F(GmaEditorTest, CrtRebuildsTheDisplayGamutAndKeepsThePrinterBlack) {
+  const TGamutGrid printer = gb.PrinterGamut;
+  for (TGamutSegment& s : gb.SourceGamut.segments) s.J = 50, s.a = 0, s.b = 0, s.Hits = 0;
+  editor.btnCRT->UserClick();
+  GamutBoundary fresh;
+  fresh.BuildRgbGamut(conv);
+  EXPECT_EQ(std::memcmp(&fresh.SourceGamut, &gb.SourceGamut, sizeof fresh.SourceGamut), 0);
+  EXPECT_EQ(gb.SourceBlackJ, fresh.SourceBlackJ);
+  EXPECT_EQ(gb.PrinterBlackJ, 10.0f);
+  EXPECT_EQ(std::memcmp(&printer, &gb.PrinterGamut, sizeof printer), 0);
+  EXPECT_EQ(ui().Cursor(), crDefault);
+}
+
+TEST_F(GmaEditorTest, DrawRgbFillsTheHuePlaneWithItsColoursAndWhiteOutsideTheDisplay) {
+  editor.ScrollBar1->SetPosition(30);
+  editor.btnDrawRGB->UserClick();
+  const TBitmap& plane = editor.P2->Surface();
+  struct Case {
+    int C, J;
+    bool inside;
+  };
+  for (const Case& c :
+       {Case{0, 50, true}, Case{10, 60, true}, Case{190, 5, false}, Case{150, 95, false}}) {
+    SCOPED_TRACE(testing::Message() << c.C << "," << c.J);
+    const double h = 30 * kDeg;
+    const TVector3 jab{double(c.J), c.C * std::cos(h), c.C * std::sin(h)};
+    bool clipped = false;
+    const TVector3 rgb = conv.JabToMonitorRgb(jab, clipped);
+    EXPECT_EQ(!clipped, c.inside);
+    for (const TPoint at :
+         {TPoint{2 * c.C, 200 - 2 * c.J - 1}, TPoint{2 * c.C + 1, 200 - 2 * c.J - 2}}) {
+      const TColor got = plane.Pixel(at.X, at.Y);
+      if (!c.inside) {
+        EXPECT_EQ(got, clWhite);
+      } else {
+        EXPECT_NEAR(RedOf(got), rgb[0], 0.51);
+        EXPECT_NEAR(GreenOf(got), rgb[1], 0.51);
+        EXPECT_NEAR(BlueOf(got), rgb[2], 0.51);
+      }
+    }
+  }
+  // With the mapped view the colours are those after the mapping.
+  tr.LcMapEnabled = true;
+  rec().Saturation = 0.2;
+  editor.btnMappedView->UserClick();
+  editor.btnDrawRGB->UserClick();
+  TVector3 jab{60.0, 10 * std::cos(30 * kDeg), 10 * std::sin(30 * kDeg)};
+  tr.MapColour(jab[0], jab[1], jab[2]);
+  const TVector3 rgb = conv.JabToMonitorRgb(jab);
+  const TColor got = editor.P2->Surface().Pixel(20, 200 - 120 - 1);
+  EXPECT_NEAR(RedOf(got), rgb[0], 0.51);
+  EXPECT_NEAR(GreenOf(got), rgb[1], 0.51);
+  EXPECT_NEAR(BlueOf(got), rgb[2], 0.51);
+}
+
+TEST_F(GmaEditorTest, EditCurrentOpensTheProfileInTheEditorOfTheEnvironment) {
+  const std::string path = WriteProfile();
+  editor.SetProfilePath(path);
+  const std::string seen = env.tmp() + "seen.txt";
+  const std::string script = env.tmp() + "editor.sh";
+  WriteFileAtomic(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + seen + "'\n");
+  ASSERT_EQ(std::system(("chmod +x '" + script + "'").c_str()), 0);
+  const char* visual = std::getenv("VISUAL");
+  const std::string savedVisual = visual ? visual : "";
+  setenv("VISUAL", script.c_str(), 1);
+  editor.Find<TMenuItem>("mnuEditCurrent")->UserClick();
+  for (int i = 0; i < 200 && !FileExists(seen); ++i) usleep(10000);
+  if (visual) {
+    setenv("VISUAL", savedVisual.c_str(), 1);
+  } else {
+    unsetenv("VISUAL");
+  }
+  for (int i = 0; i < 50 && ReadFileBytes(seen) != path; ++i) usleep(10000);
+  EXPECT_EQ(ReadFileBytes(seen), path);
 }
 
 TEST_F(GmaEditorTest, RecalcPolarRecomputesThePolarFieldsOfConstrainedSegments) {
