@@ -23,6 +23,7 @@
 #include "color/ink_curves.h"
 #include "color/profile_table.h"
 #include "color/usegment.h"
+#include "gmatools/image_preview.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
 #include "platform/ui/headless/headless_renderer.h"
@@ -754,6 +755,52 @@ TEST_F(GmaEditorTest, ThePreviewRenderMapsEveryPixelAndEscStopsIt) {
   ui().Post([this] { editor.UserKeyDown(VK_ESCAPE, 0); });
   EXPECT_FALSE(editor.RenderPreview());
   EXPECT_EQ(ui().BeepCount(), 1);
+}
+
+TEST_F(GmaEditorTest, MonitorQuickMapAndSetPreviewUseThePrinterSimulationAndThePalette) {
+  ImagePreview preview(tr, conv);
+  Tfmakegma proof(TGmaEditorUnits{tr, conv, table, curves, &preview});
+  proof.ShowForm();
+  TBitmap picture(24, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x)
+      picture.SetPixel(x, y, ColorFromRGB(uint8_t(10 * x), uint8_t(15 * y), 60));
+  proof.SetPicture(picture);
+  preview.SetPreviewImage(picture);
+
+  // "Set Preview": the palette of the picture at the number of colours asked for.
+  ui().AnswerInput("12");
+  ui().AnswerInput("0");
+  proof.btnSetPreview->UserClick();
+  EXPECT_EQ(ui().Inputs()[0].Request.Prompt, "Colors=");
+  EXPECT_EQ(ui().Inputs()[0].Request.Value, "2000");
+  EXPECT_EQ(ui().Inputs()[1].Request.Prompt, "Dither Level=");
+  EXPECT_LE(preview.List().size(), 14u);
+  EXPECT_GT(preview.List().size(), 2u);
+
+  // "Get Preview BM": the palette preview through the current record.
+  proof.btnGetPreview->UserClick();
+  const std::optional<TBitmap> quick =
+      preview.RenderMappedPreview(proof.p->Width(), proof.p->Height());
+  ASSERT_TRUE(quick);
+  for (const TPoint at : {TPoint{0, 0}, TPoint{11, 7}, TPoint{23, 15}})
+    EXPECT_EQ(proof.p->Surface().Pixel(at.X, at.Y), quick->Pixel(at.X, at.Y));
+
+  // "Mon": every pixel as the printer shows it.
+  proof.chkGM->SetChecked(true);
+  proof.chkMon->SetChecked(true);
+  ASSERT_TRUE(proof.RenderPreview());
+  for (const TPoint at : {TPoint{3, 2}, TPoint{20, 12}}) {
+    const TColor c = picture.Pixel(at.X, at.Y);
+    TVector3 jab = conv.MonitorRgbToJab({double(RedOf(c)), double(GreenOf(c)), double(BlueOf(c))});
+    tr.MapColour(jab[0], jab[1], jab[2]);
+    const TVector3 rgb = conv.PrinterSimulation(jab);
+    const TColor got = proof.p->Surface().Pixel(at.X, at.Y);
+    EXPECT_NEAR(RedOf(got), rgb[0], 0.51);
+    EXPECT_NEAR(GreenOf(got), rgb[1], 0.51);
+    EXPECT_NEAR(BlueOf(got), rgb[2], 0.51);
+  }
+  proof.HideForm();
 }
 
 TEST_F(GmaEditorTest, CreateRgb64WritesTheMappedCubeIntoTheTemporaryFolder) {
