@@ -40,7 +40,13 @@ TEST(ScreenshotCommand, AllWritesEveryPictureAtItsWindowsSize) {
     std::unique_ptr<TForm> form = w.Make();
     const TBitmap picture = LoadImageFile(path);
     EXPECT_EQ(picture.Width(), form->Width());
-    EXPECT_EQ(picture.Height(), form->Height());
+    // A window with a main menu is pictured with its menu bar above the client area.
+    if (form->Menu()) {
+      EXPECT_GT(picture.Height(), form->Height());
+      EXPECT_LT(picture.Height(), form->Height() + 40);
+    } else {
+      EXPECT_EQ(picture.Height(), form->Height());
+    }
   }
   // Each page of the wizard shows its own page.
   EXPECT_NE(LoadImageFile(dir.file("profilewiz-1-information.png")),
