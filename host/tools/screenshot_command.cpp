@@ -18,6 +18,7 @@
 #include "calibration/uprofilewiz.h"
 #include "platform/ui/ui.h"
 #include "plugin/host_contract.h"
+#include "plugin/uplugincustomform.h"
 #include "plugin/uprintstatusform.h"
 #include "profiles/upaths.h"
 #include "profiles/upaths_dialog.h"
@@ -165,6 +166,25 @@ std::string WizardPageName(int page, const std::string& caption) {
   return "profilewiz-" + std::to_string(page + 1) + "-" + slug;
 }
 
+// The custom print mode pages of the settings dialog on one page: an eight-colour banner
+// set-up on a 42-inch roll, ISO A1 chosen in the paper list.
+std::unique_ptr<TForm> CustomModePage(const char* page) {
+  auto form = std::make_unique<Tfcustomform>();
+  TDriverData& d = form->Data();
+  d.InkSet = 3;
+  d.DotStyle = 1;
+  d.PassCount = 8;
+  d.XResolution = d.YResolution = 720;
+  d.Wide42 = 1;
+  d.RollMedia = 1;
+  d.MediaWidth = 1066.0f;
+  d.MediaLength = 0.0f;
+  form->RefreshCustomForm();
+  form->ListBox1->SetItemIndex(form->ListBox1->IndexOf(kPaperSizes[8]));
+  form->PageControl1->SetActivePage(form->Find<TTabSheet>(page));
+  return form;
+}
+
 }  // namespace
 
 const std::vector<TScreenshotWindow>& ScreenshotWindows() {
@@ -181,6 +201,10 @@ const std::vector<TScreenshotWindow>& ScreenshotWindows() {
          "window-status-short.png"},
         {"spool", "the spool-file sender", SpoolWindow, "window-spool.png"},
         {"paths", "the system path editor", PathsWindow, "window-paths.png"},
+        {"custom-properties", "the settings dialog's custom print mode, page \"Properties\"",
+         [] { return CustomModePage("TabProperties"); }, "window-custom-properties.png"},
+        {"custom-page-size", "the settings dialog's custom print mode, page \"Page Size\"",
+         [] { return CustomModePage("TabSize"); }, "window-custom-page-size.png"},
     };
     Tfprofilewiz pages;
     for (int page = 0; page < pages.PageControl1->PageCount(); ++page) {
