@@ -4,7 +4,6 @@
 // pages move into the page control as the settings dialog moves them.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "platform/registry/registry.h"
@@ -20,6 +19,11 @@ class TSettingsStandIn : public TForm {
  public:
   TSettingsStandIn(TDriverData& data, TRegistry& registry) {
     SetName("fsettings");
+    SetCaption("Settings");
+    // Owned by the dialog, created after its controls: the dialog's own names are found
+    // first (its SpeedButton1 stores a preset), the custom form's after them, and the custom
+    // form goes first when the dialog is freed.
+    custom = new Tfcustomform(this);
     SetBounds(0, 0, 700, 520);
     comboPreset->SetStyle(csDropDownList);
     TSettingsLink link;
@@ -45,10 +49,7 @@ class TSettingsStandIn : public TForm {
       SetModalResult(mrOk);
     };
   }
-  ~TSettingsStandIn() override {
-    custom.reset();
-    DestroyComponents();
-  }
+  ~TSettingsStandIn() override { DestroyComponents(); }
 
   TTabSheet* Page(const std::string& name) { return custom->Find<TTabSheet>(name); }
   // The dialog's refresh, as its "data -> sc" button runs it.
@@ -70,8 +71,7 @@ class TSettingsStandIn : public TForm {
   TButton* Button5 = Add<TButton>(this, "Button5", 520, 480, 75, 25, {.Caption = "OK"});
   TButton* Button6 = Add<TButton>(this, "Button6", 600, 480, 75, 25,
                                   {.Caption = "Cancel", .ModalResult = mrCancel, .Cancel = true});
-  // Created with the dialog and freed with it, after the dialog's pages are gone.
-  std::unique_ptr<Tfcustomform> custom = std::make_unique<Tfcustomform>();
+  Tfcustomform* custom = nullptr;
 };
 
 }  // namespace zezivo::test

@@ -17,6 +17,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/ui/headless/headless_renderer.h"
+#include "platform/ui/window_script.h"
 #include "plugin/driver_data.h"
 #include "plugin/upluginform.h"
 #include "profiles/upaths.h"
@@ -294,6 +295,27 @@ TEST_F(PresetTest, TheListKeepsTheRegistrysOrderOfFirstStoring) {
   // The list is read when the dialog is created, not later.
   WritePreset(Registry(), "Delta", data);
   EXPECT_EQ(ComboItems(), expected);
+}
+
+TEST_F(PresetTest, WindowStepsStoreAPresetAndSetTheCustomPages) {
+  std::vector<std::string> rest;
+  const TWindowSteps steps =
+      ParseWindowSteps({"--tab", "Page Size", "--click", "ListBox1=ISO A4", "--click", "&Landscape",
+                        "--tab", "Properties", "--set", "SpinEdit2=8", "--answer", "Banner 720",
+                        "--tab", "General", "--click", "SpeedButton1"},
+                       {}, rest);
+  ASSERT_TRUE(rest.empty());
+  session.Renderer().ScriptModal("fsettings", [&](TForm& form) {
+    TWindowScript(steps).Play(form);
+    form.SetModalResult(mrCancel);
+  });
+  Dialog().ShowModal();
+  EXPECT_EQ(ComboItems(), std::vector<std::string>{"Banner 720"});
+  const auto preset = ReadPreset(Registry(), "Banner 720");
+  ASSERT_TRUE(preset.has_value());
+  EXPECT_EQ(preset->PassCount, 8);
+  EXPECT_EQ(preset->MediaWidth, 297.0f);
+  EXPECT_EQ(preset->MediaLength, 210.0f);
 }
 
 // Runs `body` in a child process and returns its exit status (the child opens its own
