@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,6 +296,36 @@ TEST_F(PresetTest, TheListKeepsTheRegistrysOrderOfFirstStoring) {
   // The list is read when the dialog is created, not later.
   WritePreset(Registry(), "Delta", data);
   EXPECT_EQ(ComboItems(), expected);
+}
+
+TEST_F(PresetTest, ADamagedSettingsDatabaseIsReportedNotTakenForAStore) {
+  WritePreset(Registry(), "Banner 720", Banner720());
+  Dialog();
+  // Another program damages the database: the preset values are gone with their table.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "DROP TABLE reg_values", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  StoreAs("Proof");
+  ASSERT_EQ(session.Renderer().Messages().size(), 1u);
+  EXPECT_EQ(session.Renderer().Messages()[0].Request.Type, mtError);
+  EXPECT_NE(session.Renderer().Messages()[0].Request.Text.find("registry.db"), std::string::npos);
+  EXPECT_EQ(ComboItems(), std::vector<std::string>{"Banner 720"});  // not listed as stored
+  EXPECT_EQ(session.Renderer().BeepCount(), 0);
+
+  // Choosing the listed preset cannot read it: the settings stay.
+  const std::vector<uint8_t> before = BytesOf(data);
+  ASSERT_TRUE(Dialog().comboPreset->UserSelect(0));
+  EXPECT_EQ(BytesOf(data), before);
+
+  // Deleting it is reported and keeps it listed.
+  session.Renderer().AnswerMessage(mrYes);
+  Dialog().SpeedButton9->Click();
+  ASSERT_EQ(session.Renderer().Messages().size(), 3u);
+  EXPECT_EQ(session.Renderer().Messages()[2].Request.Type, mtError);
+  EXPECT_EQ(ComboItems(), std::vector<std::string>{"Banner 720"});
+  EXPECT_EQ(session.Renderer().BeepCount(), 0);
 }
 
 TEST_F(PresetTest, WindowStepsStoreAPresetAndSetTheCustomPages) {
