@@ -23,6 +23,7 @@
 #include "plugin/driver_data.h"
 #include "plugin/module.h"
 #include "plugin/upluginform.h"
+#include "plugin/upresets.h"
 #include "profiles/upaths.h"
 #include "profiles/uprofile_info.h"
 
@@ -117,6 +118,12 @@ void LoadStored(TState& st, const std::vector<uint8_t>& value) {
   const bool usable = value.size() == sizeof stored &&
                       (std::memcpy(&stored, value.data(), sizeof stored), DriverDataUsable(stored));
   fuzz::Expect(loaded == usable, "a stored block loaded against its length and fields");
+  // The same value as a preset: chosen by the same rule, byte for byte.
+  st.registry.WriteBinary(PresetKey(), "fuzzed", value.data(), value.size());
+  const std::optional<TDriverData> preset = ReadPreset(st.registry, "fuzzed", DriverDataUsable);
+  fuzz::Expect(preset.has_value() == usable, "a preset chosen against its length and fields");
+  fuzz::Expect(!preset || std::memcmp(&*preset, value.data(), kBlock) == 0,
+               "a chosen preset differs from its stored value");
   if (!loaded) {
     fuzz::Expect(std::memcmp(&d, &before, sizeof d) == 0, "a refused block changed the state");
     return;

@@ -43,7 +43,11 @@ LAYERS = [
     # all of the plug-in that code outside it may see.
     ("plugin/host_contract.h", ["color", PLATFORM]),
     ("plugin/uprintstatusform", ["plugin/host_contract.h"]),
-    ("plugin", ["engine", "calibration", "gmatools", "platform/ui/qt", "plugin/uprintstatusform"]),
+    # The presets and the custom print mode pages: the settings dialog's, drawn by the tools.
+    ("plugin/upresets", ["plugin/host_contract.h", "profiles"]),
+    ("plugin/uplugincustomform", ["plugin/upresets"]),
+    ("plugin", ["engine", "calibration", "gmatools", "platform/ui/qt", "plugin/uprintstatusform",
+                "plugin/uplugincustomform"]),
     # The build-time and user tools work on the subsystems, never through the plug-in.
     ("tools", ["engine", "calibration", "gmatools"]),
     # The RIP stand-in reaches the module only through its exports: the host contract and the
@@ -52,7 +56,8 @@ LAYERS = [
     # The CUPS driver: a raster filter that plays the host like the RIP stand-in.
     ("cups", ["host"]),
     # The offline tools work with the subsystems (and the RIP stand-in's module loader).
-    ("host/tools", ["host", "tools", "cups", "plugin/uprintstatusform", "platform/ui/qt"]),
+    ("host/tools", ["host", "tools", "cups", "plugin/uprintstatusform", "platform/ui/qt",
+                    "plugin/uplugincustomform"]),
     # The command line dispatches to both.
     ("host/main.cpp", ["host/tools"]),
 ]

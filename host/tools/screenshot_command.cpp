@@ -22,6 +22,7 @@
 #include "host/tools/colour_units.h"
 #include "platform/ui/ui.h"
 #include "plugin/host_contract.h"
+#include "plugin/uplugincustomform.h"
 #include "plugin/uprintstatusform.h"
 #include "profiles/upaths.h"
 #include "profiles/upaths_dialog.h"
@@ -215,6 +216,25 @@ std::unique_ptr<TForm> GmaEditorWindow(bool kclip) {
   return form;
 }
 
+// The custom print mode pages of the settings dialog on one page: an eight-colour banner
+// set-up on a 42-inch roll, ISO A1 chosen in the paper list.
+std::unique_ptr<TForm> CustomModePage(const char* page) {
+  auto form = std::make_unique<Tfcustomform>();
+  TDriverData& d = form->Data();
+  d.InkSet = 3;
+  d.DotStyle = 1;
+  d.PassCount = 8;
+  d.XResolution = d.YResolution = 720;
+  d.Wide42 = 1;
+  d.RollMedia = 1;
+  d.MediaWidth = 1066.0f;
+  d.MediaLength = 0.0f;
+  form->RefreshCustomForm();
+  form->ListBox1->SetItemIndex(form->ListBox1->IndexOf(kPaperSizes[8]));
+  form->PageControl1->SetActivePage(form->Find<TTabSheet>(page));
+  return form;
+}
+
 }  // namespace
 
 const std::vector<TScreenshotWindow>& ScreenshotWindows() {
@@ -235,6 +255,10 @@ const std::vector<TScreenshotWindow>& ScreenshotWindows() {
          [] { return GmaEditorWindow(false); }, "window-gma-editor.png"},
         {"gma-editor-kclip", "the GMA editor, K Clip method (the Saturation intent)",
          [] { return GmaEditorWindow(true); }, "window-gma-editor-kclip.png"},
+        {"custom-properties", "the settings dialog's custom print mode, page \"Properties\"",
+         [] { return CustomModePage("TabProperties"); }, "window-custom-properties.png"},
+        {"custom-page-size", "the settings dialog's custom print mode, page \"Page Size\"",
+         [] { return CustomModePage("TabSize"); }, "window-custom-page-size.png"},
     };
     Tfprofilewiz pages;
     for (int page = 0; page < pages.PageControl1->PageCount(); ++page) {
