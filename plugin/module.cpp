@@ -251,6 +251,8 @@ TBitmap Module::ProfileGamutPlot(const std::string& path, int width, int height)
 }
 
 int Module::ShowModuleWindow(TForm& form) {
+  // Steps handed over from the command line are played on the window without a display.
+  if (HasPendingScript()) return PlayPendingScript(form);
   return form.ShowModal();
 }
 
