@@ -340,7 +340,7 @@ Tfsettings::Tfsettings(Module& module, TComponent* owner)
       "ink, media and print mode.");
   Shape1->SetBrushColor(ColorFromRGB(255, 236, 236));
   rxerror->SetFrames({ErrorMark(32), ErrorMark(32, ColorFromRGB(255, 236, 236))});
-  imageError->SetPicture(ErrorMark(32));
+  imageError->SetPicture(ErrorMark(24));
   RxGIFAnimator1->SetFrames(BusyMarkFrames(32));
   Memo4->SetReadOnly(true);
   Memo4->SetColor(clWindow);
@@ -1076,12 +1076,24 @@ void Tfsettings::FlushCache1Click(TComponent*) {
 
 // ---- Opening
 
+std::string SettingsFlagsJson(Module& module) {
+  const auto flag = [](bool v) { return v ? "true" : "false"; };
+  return std::string("{\"UseDefaultProfile\": ") + flag(module.UseDefaultProfile) +
+         ", \"DisableGma\": " + flag(module.DisableGma) +
+         ", \"DisableCachedLut\": " + flag(module.Tables().DisableCachedLut) +
+         ", \"DebugPrintMode\": " + std::to_string(module.DebugPrintMode) + "}";
+}
+
 int32_t OpenSettingsDialog(Module& module, const std::string& page) {
   Tfsettings dialog(module);
   dialog.RefreshSettingsDialog();
   if (!page.empty())
     if (TTabSheet* sheet = dialog.PageNamed(page)) dialog.PageControl1->SetActivePage(sheet);
-  return module.ShowModuleWindow(dialog) == mrOk ? 1 : 0;
+  const bool scripted = module.HasPendingScript();
+  const int32_t result = module.ShowModuleWindow(dialog) == mrOk ? 1 : 0;
+  // The steps' report carries the process-wide switches the dialog edits.
+  if (scripted) module.WindowReport().emplace_back("flags", SettingsFlagsJson(module));
+  return result;
 }
 
 }  // namespace zezivo

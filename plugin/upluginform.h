@@ -435,7 +435,10 @@ class Tfsettings : public TForm {
 // Choose_Plugin_Data modes 1 and 22: creates the dialog, refreshes it, shows it modally (on
 // the page named `page` when there is one) and returns 1 when it closed with OK.
 int32_t OpenSettingsDialog(Module& module, const std::string& page = {});
+// The process-wide switches of the expert menu as one JSON object: UseDefaultProfile,
+// DisableGma, DisableCachedLut (true/false) and DebugPrintMode (a number).
+std::string SettingsFlagsJson(Module& module);
 // The page mode 22 opens on.
-inline constexpr char kPageSizeTab[] = "TabSize";
+inline constexpr const char* kPageSizeTab = kPageSizeTabName;
 
 }  // namespace zezivo
