@@ -753,6 +753,24 @@ TEST_F(SettingsDialogTest, OpeningRefreshesAndReportsOk) {
   EXPECT_EQ(OpenSettingsDialog(module, kPageSizeTab), 0);
 }
 
+TEST_F(SettingsDialogTest, CallbackCommandThreeOpensTheDialogAndReloadsTheProfile) {
+  WriteText(Profile("normal.icc"), ProfileText("NORMAL", 720));
+  D().ProfilePath.assign(Profile("normal.icc"));
+  bool shown = false;
+  R().ScriptModal("fsettings", [&](TForm& form) {
+    auto& d = static_cast<Tfsettings&>(form);
+    shown = d.Edit1->Text() == Profile("normal.icc");
+    d.Button6->UserClick();
+  });
+  module.ChoosePluginCallback(kCallbackSettings, nullptr, 720, 720);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(R().ModalForms(), std::vector<std::string>{"fsettings"});
+  EXPECT_TRUE(module.Profiles().ProfileLoaded());
+  // Other commands open nothing.
+  module.ChoosePluginCallback(7, nullptr, 720, 720);
+  EXPECT_EQ(R().ModalForms().size(), 1u);
+}
+
 TEST_F(SettingsDialogTest, CustomGcrOpensTheEditorAndRefreshesTheTab) {
   dialog->RefreshSettingsDialog();
   dialog->EditBlackGenerationHook = [this] {
