@@ -81,7 +81,7 @@ class Tfbgeditor : public TForm {
   TNumberEdit* editY2 = Add<TNumberEdit>(GroupBox1, "editY2", 150, 108, 100, 22);
   TLabel* Label6 = Add<TLabel>(GroupBox1, "Label6", 10, 140, 120, 16, {.Caption = "Ink limit:"});
   TSpinEdit* spinLimit = Add<TSpinEdit>(GroupBox1, "spinLimit", 150, 136, 100, 22);
-  TLabel* Label7 = Add<TLabel>(GroupBox1, "Label7", 10, 168, 120, 16, {.Caption = "Mode:"});
+  TLabel* Label7 = Add<TLabel>(GroupBox1, "Label7", 10, 168, 80, 16, {.Caption = "Mode:"});
   TComboBox* comboMode = Add<TComboBox>(GroupBox1, "comboMode", 100, 164, 150, 21);
   TPaintBox* paintGraph = Add<TPaintBox>(this, "paintGraph", 288, 8, 300, 228);
   TButton* ButtonOK = Add<TButton>(this, "ButtonOK", 426, 248, 78, 25,

@@ -181,12 +181,12 @@ class Tfsettings : public TForm {
       {.Caption = "Remove", .Hint = "Remove Current Settings from list.", .ShowHint = true});
   TLabel* Label1 = Add<TLabel>(TabGeneral, "Label1", 12, 186, 100, 16, {.Caption = "Profile:"});
   TEdit* Edit1 = Add<TEdit>(TabGeneral, "Edit1", 12, 204, 440, 22);
-  TShape* Shape1 = Add<TShape>(TabGeneral, "Shape1", 8, 234, 448, 96, {.Visible = false});
+  TShape* Shape1 = Add<TShape>(TabGeneral, "Shape1", 8, 236, 6, 92, {.Visible = false});
   TAnimatedImage* rxerror =
-      Add<TAnimatedImage>(TabGeneral, "rxerror", 16, 242, 32, 32, {.Visible = false});
+      Add<TAnimatedImage>(TabGeneral, "rxerror", 20, 242, 32, 32, {.Visible = false});
   TImage* imageError =
-      Add<TImage>(TabGeneral, "imageError", 16, 282, 32, 32, {.ShowHint = true, .Visible = false});
-  TLabel* label_errordesc = Add<TLabel>(TabGeneral, "label_errordesc", 56, 242, 392, 80);
+      Add<TImage>(TabGeneral, "imageError", 428, 178, 24, 24, {.ShowHint = true, .Visible = false});
+  TLabel* label_errordesc = Add<TLabel>(TabGeneral, "label_errordesc", 60, 242, 392, 80);
   TCheckBox* checkbox_error = Add<TCheckBox>(TabGeneral, "checkbox_error", 12, 338, 120, 20,
                                              {.Caption = "Problem", .Visible = false});
   TSpeedButton* SpeedButton117 =
@@ -259,7 +259,7 @@ class Tfsettings : public TForm {
       Add<TRadioButton>(GroupBoxDither, "rcustom", 10, 118, 252, 20, {.Tag = 4});
   TRadioButton* rcustommulti =
       Add<TRadioButton>(GroupBoxDither, "rcustommulti", 10, 142, 252, 20, {.Tag = 5});
-  TLabel* label_dithername = Add<TLabel>(TabDither, "label_dithername", 292, 10, 180, 16);
+  TLabel* label_dithername = Add<TLabel>(TabDither, "label_dithername", 292, 10, 170, 16);
   TSpeedButton* SpeedButton19 =
       Add<TSpeedButton>(TabDither, "SpeedButton19", 470, 8, 94, 22, {.Caption = "More Info..."});
   TLabel* label_ditherdesc = Add<TLabel>(TabDither, "label_ditherdesc", 292, 34, 272, 110);
