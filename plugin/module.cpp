@@ -250,9 +250,9 @@ TBitmap Module::ProfileGamutPlot(const std::string& path, int width, int height)
   return plot;
 }
 
-int Module::ShowModuleWindow(TForm& form) {
+int Module::ShowModuleWindow(TForm& form, std::function<void(TWindowScript&)> addVerbs) {
   // Steps handed over from the command line are played on the window without a display.
-  if (HasPendingScript()) return PlayPendingScript(form);
+  if (HasPendingScript()) return PlayPendingScript(form, std::move(addVerbs));
   return form.ShowModal();
 }
 

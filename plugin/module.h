@@ -108,7 +108,7 @@ class Module : public TJobSteps {
   // Shows one of the module's own windows modally (the settings dialog, the black-generation
   // editor) and returns its modal result; with pending steps the window plays them without
   // a display (PlayPendingScript).
-  int ShowModuleWindow(TForm& form);
+  int ShowModuleWindow(TForm& form, std::function<void(TWindowScript&)> addVerbs = nullptr);
 
   // ---- The print job, in the host's order. Results are those the exports return.
   // Prepare_PrintJob: a new job replaces the one before (arguments in host_contract.h).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plugin/module.h"
+#include "plugin/upluginform.h"
 
 namespace zezivo {
 
@@ -183,7 +184,8 @@ bool EditBlackGeneration(Module& module) {
   bool ok = false;
   {
     Tfbgeditor editor(module.UcrWorking);
-    ok = module.ShowModuleWindow(editor) == mrOk;
+    ok = module.ShowModuleWindow(
+             editor, [&module](TWindowScript& s) { AddLayoutCheckVerb(module, s); }) == mrOk;
   }
   data.UcrSettings = ok ? module.UcrWorking : backup;
   module.FreeProfile();

@@ -10,6 +10,7 @@
 #include "engine/preview_engine.h"
 #include "engine/uspoolfile.h"
 #include "platform/core/errors.h"
+#include "platform/core/json.h"
 #include "platform/fs/fs.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ini/bigini.h"
@@ -17,6 +18,10 @@
 #include "platform/shell/shell.h"
 #include "platform/ui/application.h"
 #include "platform/ui/marks.h"
+#include "platform/ui/window_script.h"
+#ifdef ZEZIVO_HAVE_QT
+#include "platform/ui/qt/qt_session.h"
+#endif
 #include "plugin/module.h"
 #include "plugin/ubgeditor.h"
 #include "plugin/uprintstatusform.h"
@@ -1084,13 +1089,31 @@ std::string SettingsFlagsJson(Module& module) {
          ", \"DebugPrintMode\": " + std::to_string(module.DebugPrintMode) + "}";
 }
 
+void AddLayoutCheckVerb(Module& module, TWindowScript& script) {
+  script.AddVerb("check-layout", [&module](TForm& form, const std::string&) {
+#ifdef ZEZIVO_HAVE_QT
+    std::string faults = "[";
+    for (const std::string& fault : CheckFormLayout(form))
+      faults += (faults.size() > 1 ? ", " : "") + JsonText(fault);
+    module.WindowReport().emplace_back("layout", faults + "]");
+#else
+    (void)module;
+    throw ZWindowStepError("the layout check needs the Qt renderer, which this build lacks");
+#endif
+  });
+}
+
 int32_t OpenSettingsDialog(Module& module, const std::string& page) {
   Tfsettings dialog(module);
   dialog.RefreshSettingsDialog();
   if (!page.empty())
     if (TTabSheet* sheet = dialog.PageNamed(page)) dialog.PageControl1->SetActivePage(sheet);
   const bool scripted = module.HasPendingScript();
-  const int32_t result = module.ShowModuleWindow(dialog) == mrOk ? 1 : 0;
+  const int32_t result =
+      module.ShowModuleWindow(
+          dialog, [&module](TWindowScript& s) { AddLayoutCheckVerb(module, s); }) == mrOk
+          ? 1
+          : 0;
   // The steps' report carries the process-wide switches the dialog edits.
   if (scripted) module.WindowReport().emplace_back("flags", SettingsFlagsJson(module));
   return result;

@@ -24,6 +24,7 @@ namespace zezivo {
 class TRegistry;
 class Module;
 class Screening;
+class TWindowScript;
 
 // The registry value holding the last saved driver data block, under the product key.
 inline constexpr char kDriverStateValue[] = "VU2_130";
@@ -438,6 +439,9 @@ int32_t OpenSettingsDialog(Module& module, const std::string& page = {});
 // The process-wide switches of the expert menu as one JSON object: UseDefaultProfile,
 // DisableGma, DisableCachedLut (true/false) and DebugPrintMode (a number).
 std::string SettingsFlagsJson(Module& module);
+// The steps of the module's own windows know "--check-layout": the layout check of every page
+// through Qt offscreen, its faults (one text each) in the report as "layout".
+void AddLayoutCheckVerb(Module& module, TWindowScript& script);
 // The page mode 22 opens on.
 inline constexpr const char* kPageSizeTab = kPageSizeTabName;
 

@@ -129,6 +129,15 @@ TEST_F(SettingsModesTest, AStepThatCannotBePlayedIsReported) {
   EXPECT_NE(report.find("No Such Button"), std::string::npos) << report;
 }
 
+TEST_F(SettingsModesTest, TheLayoutCheckStepReportsEachWindowsFaults) {
+  for (int32_t mode : {kChooseSettings, kChooseBlackGeneration}) {
+    SCOPED_TRACE(mode);
+    std::string report;
+    EXPECT_EQ(Open(mode, {{"check-layout", ""}, {"click", "Cancel"}}, &report), 0);
+    EXPECT_NE(report.find("\"layout\": []"), std::string::npos) << report;
+  }
+}
+
 TEST_F(SettingsModesTest, BlackGenerationEditorOnOkTakesTheWorkingSet) {
   TDriverData d = Block();
   d.UcrSettings = kDefaultUcrSettings;
