@@ -1114,8 +1114,10 @@ int32_t OpenSettingsDialog(Module& module, const std::string& page) {
           dialog, [&module](TWindowScript& s) { AddLayoutCheckVerb(module, s); }) == mrOk
           ? 1
           : 0;
-  // The steps' report carries the process-wide switches the dialog edits.
-  if (scripted) module.WindowReport().emplace_back("flags", SettingsFlagsJson(module));
+  // The report carries the process-wide switches the dialog edits (a window shown without
+  // steps leaves no report of steps: nothing older stays in it).
+  if (!scripted) module.WindowReport().clear();
+  module.WindowReport().emplace_back("flags", SettingsFlagsJson(module));
   return result;
 }
 
