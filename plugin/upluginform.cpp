@@ -340,9 +340,9 @@ Tfsettings::Tfsettings(Module& module, TComponent* owner)
   label_noisedesc->SetCaption(kNoiseDescription);
   LabelCreate->SetWordWrap(true);
   LabelCreate->SetCaption(
-      "Create Profiles: print a target from Advanced > Custom Profile, measure it and send the "
-      "measurements to the Quillmont profiling service, which returns a profile made for your "
-      "ink, media and print mode.");
+      "Create Profiles: a profile made for your own ink, media and print mode comes from the "
+      "Quillmont profiling service, which measures a target printed on your printer. The "
+      "target prints of this version are not available yet.");
   Shape1->SetBrushColor(ColorFromRGB(255, 236, 236));
   rxerror->SetFrames({ErrorMark(32), ErrorMark(32, ColorFromRGB(255, 236, 236))});
   imageError->SetPicture(ErrorMark(24));

@@ -675,6 +675,43 @@ TEST_F(SettingsDialogTest, ManualButtonNamesAMissingManual) {
   EXPECT_EQ(R().Messages().size(), 1u);
 }
 
+TEST_F(SettingsDialogTest, OutputButtonsPathsSendFileAndTestPage) {
+  dialog->RefreshSettingsDialog();
+  // "Set Paths...": the system path editor.
+  R().ScriptModal("fpaths", [](TForm& form) { form.SetModalResult(mrCancel); });
+  dialog->Button9->Click();
+  EXPECT_EQ(R().ModalForms(), std::vector<std::string>{"fpaths"});
+
+  // "Send File": the open dialog starts at the output file; a cancelled dialog sends nothing.
+  dialog->FilenameEdit1->SetFileName("/tmp/last.prn");
+  R().AnswerFileDialog(std::nullopt);
+  dialog->Button4->Click();
+  ASSERT_EQ(R().FileDialogs().size(), 1u);
+  const TFileDialogRequest& open = R().FileDialogs()[0].Request;
+  EXPECT_EQ(open.Title, "Spool PrintJob");
+  EXPECT_EQ(open.Filter, "Print File (*.prn;*.plt)|*.prn;*.plt|All Files (*.*)|*.*");
+  EXPECT_EQ(open.FileName, "/tmp/last.prn");
+
+  // "Test Page": the test page through the module into the output file of the dialog.
+  const std::string out = env.root().file("test-page.prn");
+  dialog->checktofile->SetChecked(true);
+  dialog->FilenameEdit1->SetFileName(out);
+  module.DriverData().XResolution = module.DriverData().YResolution = 360;
+  module.DriverData().DitherMethod = 1;
+  dialog->Button1->Click();
+  EXPECT_EQ(D().OutputFile.str(), out);
+  ASSERT_TRUE(FileExists(out));
+  EXPECT_GT(FileSize(out), 1000);
+}
+
+TEST_F(SettingsDialogTest, TheFirstPaintStartsTheStatusAnimation) {
+  EXPECT_TRUE(dialog->PaintBox1->Visible());
+  EXPECT_FALSE(dialog->RxGIFAnimator1->Active());
+  dialog->PaintBox1->Repaint();
+  EXPECT_FALSE(dialog->PaintBox1->Visible());
+  EXPECT_TRUE(dialog->RxGIFAnimator1->Active());
+}
+
 TEST_F(SettingsDialogTest, DeveloperAidsLoadSaveResetAndCopy) {
   for (TSpeedButton* b : {dialog->SpeedButton2, dialog->SpeedButton3, dialog->SpeedButton4,
                           dialog->SpeedButton5, dialog->SpeedButton6})
