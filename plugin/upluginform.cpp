@@ -423,8 +423,14 @@ Tfsettings::Tfsettings(Module& module, TComponent* owner)
   for (int i = 0; i < comboPrinterlist->Count(); ++i)
     if (i < static_cast<int>(printers_.size()) && printers_[static_cast<std::size_t>(i)].IsDefault)
       comboPrinterlist->SetItemIndex(i);
-  FilenameEdit1->InitialDir = module_.Paths().GetRipDir();
-  helpFile_ = HelpFilePath(module_.Paths().GetDataDir(), HostDir());
+  // Until the folders are known the help texts come from the host folder's general file; a
+  // settings database that cannot be read leaves the dialog usable on those defaults.
+  helpFile_ = HostDir() + kDefaultHelpFileName;
+  try {
+    FilenameEdit1->InitialDir = module_.Paths().GetRipDir();
+    helpFile_ = HelpFilePath(module_.Paths().GetDataDir(), HostDir());
+  } catch (const std::exception&) {
+  }
 }
 
 Tfsettings::~Tfsettings() {
