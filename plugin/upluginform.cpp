@@ -368,53 +368,13 @@ Tfsettings::Tfsettings(Module& module, TComponent* owner)
   for (int m = 0; m < 6; ++m) DitherButton(m)->SetCaption(kDitherMethodTexts[m].Caption);
 
   // Handlers.
-  Button5->OnClick = Handler(this, &Tfsettings::Button5Click);
-  Button7->OnClick = Handler(this, &Tfsettings::Button7Click);
-  Button8->OnClick = Handler(this, &Tfsettings::Button8Click);
   for (TRadioButton* r : {RadioDraft, RadioNormal, RadioHires})
     r->OnClick = Handler(this, &Tfsettings::PrintModeClick);
-  RadioCustom->OnClick = Handler(this, &Tfsettings::RadioCustomClick);
-  checkbox_error->OnClick = Handler(this, &Tfsettings::checkbox_errorClick);
-  comboPreset->OnClick = Handler(this, &Tfsettings::comboPresetClick);
-  SpeedButton1->OnClick = Handler(this, &Tfsettings::SpeedButton1Click);
-  SpeedButton9->OnClick = Handler(this, &Tfsettings::SpeedButton9Click);
-  PaintBox1->OnPaint = Handler(this, &Tfsettings::PaintBox1Paint);
   for (const THelpButton& b : kHelpButtons)
     Find<TSpeedButton>(b.Button)->OnClick = Handler(this, &Tfsettings::MoreInfoClick);
-  SpeedButton117->OnClick = Handler(this, &Tfsettings::SpeedButton117Click);
-  comboPrinterlist->OnChange = Handler(this, &Tfsettings::comboPrinterlistChange);
-  SpeedButton11->OnClick = Handler(this, &Tfsettings::SpeedButton11Click);
-  SpeedButton10->OnClick = Handler(this, &Tfsettings::SpeedButton10Click);
-  SpeedButton12->OnClick = Handler(this, &Tfsettings::SpeedButton12Click);
-  checktofile->OnClick = Handler(this, &Tfsettings::checktofileClick);
-  Button9->OnClick = Handler(this, &Tfsettings::Button9Click);
-  Button1->OnClick = Handler(this, &Tfsettings::Button1Click);
-  Button4->OnClick = Handler(this, &Tfsettings::Button4Click);
-  Button19->OnClick = Handler(this, &Tfsettings::Button19Click);
-  Button2->OnClick = Handler(this, &Tfsettings::Button2Click);
-  RxSpeedButton1->OnClick = Handler(this, &Tfsettings::RxSpeedButton1Click);
   for (int m = 0; m < 6; ++m) DitherButton(m)->OnClick = Handler(this, &Tfsettings::DitherClick);
-  spinnoise->OnChange = Handler(this, &Tfsettings::spinnoiseChange);
-  ComboBox1->OnChange = Handler(this, &Tfsettings::ComboBox1Change);
-  rxscreenangle->OnChange = Handler(this, &Tfsettings::rxscreenangleChange);
-  Button16->OnClick = Handler(this, &Tfsettings::Button16Click);
-  Button17->OnClick = Handler(this, &Tfsettings::Button17Click);
-  cblackwhite->OnClick = Handler(this, &Tfsettings::cblackwhiteClick);
-  SpeedButton13->OnClick = Handler(this, &Tfsettings::SpeedButton13Click);
-  SpeedButton14->OnClick = Handler(this, &Tfsettings::SpeedButton14Click);
   for (TRadioButton* r : {rnoucr, rNormalUCR, rLightUCR, rHeavyUCR})
     r->OnClick = Handler(this, &Tfsettings::UcrPresetClick);
-  Button12->OnClick = Handler(this, &Tfsettings::Button12Click);
-  buttonsetUCR->OnClick = Handler(this, &Tfsettings::buttonsetUCRClick);
-  Button13->OnClick = Handler(this, &Tfsettings::Button13Click);
-  RMode0->OnClick = Handler(this, &Tfsettings::UcrModeClick);
-  rMode1->OnClick = Handler(this, &Tfsettings::UcrModeClick);
-  paintboxUCR->OnPaint = Handler(this, &Tfsettings::paintboxUCRPaint);
-  SpeedButton2->OnClick = Handler(this, &Tfsettings::SpeedButton2Click);
-  SpeedButton3->OnClick = Handler(this, &Tfsettings::SpeedButton3Click);
-  SpeedButton4->OnClick = Handler(this, &Tfsettings::SpeedButton4Click);
-  SpeedButton5->OnClick = Handler(this, &Tfsettings::SpeedButton5Click);
-  SpeedButton6->OnClick = Handler(this, &Tfsettings::SpeedButton6Click);
   BuildMenu();
 
   // What the dialog fixes when it is created: the printer list with the system's current

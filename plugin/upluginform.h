@@ -153,7 +153,8 @@ class Tfsettings : public TForm {
   TLabel* label_d1 = Add<TLabel>(TabGeneral, "label_d1", 12, 30, 300, 16);
   TSpeedButton* SpeedButton49 =
       Add<TSpeedButton>(TabGeneral, "SpeedButton49", 470, 10, 94, 22, {.Caption = "More Info..."});
-  TPaintBox* PaintBox1 = Add<TPaintBox>(TabGeneral, "PaintBox1", 330, 10, 32, 32);
+  TPaintBox* PaintBox1 = Add<TPaintBox>(TabGeneral, "PaintBox1", 330, 10, 32, 32,
+                                        {.OnPaint = Handler(this, &Tfsettings::PaintBox1Paint)});
   TAnimatedImage* RxGIFAnimator1 =
       Add<TAnimatedImage>(TabGeneral, "RxGIFAnimator1", 370, 10, 32, 32);
   TGroupBox* GroupBoxMode =
@@ -167,19 +168,30 @@ class Tfsettings : public TForm {
   TRadioButton* RadioHires = Add<TRadioButton>(
       GroupBoxMode, "RadioHires", 228, 24, 100, 20,
       {.Caption = "Hi-Res", .Hint = "Set appropriate settings for preset mode.", .ShowHint = true});
-  TRadioButton* RadioCustom = Add<TRadioButton>(GroupBoxMode, "RadioCustom", 336, 24, 100, 20,
-                                                {.Caption = "Custom Mode", .Visible = false});
+  TRadioButton* RadioCustom =
+      Add<TRadioButton>(GroupBoxMode, "RadioCustom", 336, 24, 100, 20,
+                        {.Caption = "Custom Mode",
+                         .Visible = false,
+                         .OnClick = Handler(this, &Tfsettings::RadioCustomClick)});
   TSpeedButton* SpeedButton15 =
       Add<TSpeedButton>(TabGeneral, "SpeedButton15", 470, 64, 94, 22, {.Caption = "More Info..."});
   TGroupBox* GroupBoxPreset =
       Add<TGroupBox>(TabGeneral, "GroupBoxPreset", 12, 118, 440, 56, {.Caption = "Presets"});
-  TComboBox* comboPreset = Add<TComboBox>(GroupBoxPreset, "comboPreset", 12, 24, 280, 22);
+  TComboBox* comboPreset =
+      Add<TComboBox>(GroupBoxPreset, "comboPreset", 12, 24, 280, 22,
+                     {.OnClick = Handler(this, &Tfsettings::comboPresetClick)});
   TSpeedButton* SpeedButton1 =
       Add<TSpeedButton>(GroupBoxPreset, "SpeedButton1", 300, 24, 60, 22,
-                        {.Caption = "Store", .Hint = "Store Current Settings", .ShowHint = true});
-  TSpeedButton* SpeedButton9 = Add<TSpeedButton>(
-      GroupBoxPreset, "SpeedButton9", 366, 24, 64, 22,
-      {.Caption = "Remove", .Hint = "Remove Current Settings from list.", .ShowHint = true});
+                        {.Caption = "Store",
+                         .Hint = "Store Current Settings",
+                         .ShowHint = true,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton1Click)});
+  TSpeedButton* SpeedButton9 =
+      Add<TSpeedButton>(GroupBoxPreset, "SpeedButton9", 366, 24, 64, 22,
+                        {.Caption = "Remove",
+                         .Hint = "Remove Current Settings from list.",
+                         .ShowHint = true,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton9Click)});
   TLabel* Label1 = Add<TLabel>(TabGeneral, "Label1", 12, 186, 100, 16, {.Caption = "Profile:"});
   TEdit* Edit1 = Add<TEdit>(TabGeneral, "Edit1", 12, 204, 440, 22);
   TShape* Shape1 = Add<TShape>(TabGeneral, "Shape1", 8, 236, 6, 92, {.Visible = false});
@@ -188,39 +200,60 @@ class Tfsettings : public TForm {
   TImage* imageError =
       Add<TImage>(TabGeneral, "imageError", 428, 178, 24, 24, {.ShowHint = true, .Visible = false});
   TLabel* label_errordesc = Add<TLabel>(TabGeneral, "label_errordesc", 60, 242, 392, 80);
-  TCheckBox* checkbox_error = Add<TCheckBox>(TabGeneral, "checkbox_error", 12, 338, 120, 20,
-                                             {.Caption = "Problem", .Visible = false});
+  TCheckBox* checkbox_error =
+      Add<TCheckBox>(TabGeneral, "checkbox_error", 12, 338, 120, 20,
+                     {.Caption = "Problem",
+                      .Visible = false,
+                      .OnClick = Handler(this, &Tfsettings::checkbox_errorClick)});
   TSpeedButton* SpeedButton117 =
       Add<TSpeedButton>(TabGeneral, "SpeedButton117", 470, 336, 94, 22,
-                        {.Caption = "Manual", .Hint = "Help", .ShowHint = true});
+                        {.Caption = "Manual",
+                         .Hint = "Help",
+                         .ShowHint = true,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton117Click)});
 
   // Output
   TTabSheet* TabOutput =
       Add<TTabSheet>(PageControl1, "TabOutput", 0, 0, 576, 370, {.Caption = "Output"});
   TLabel* Label2 = Add<TLabel>(TabOutput, "Label2", 12, 12, 200, 16, {.Caption = "Print Queue:"});
-  TComboBox* comboPrinterlist = Add<TComboBox>(TabOutput, "comboPrinterlist", 12, 32, 340, 22);
+  TComboBox* comboPrinterlist =
+      Add<TComboBox>(TabOutput, "comboPrinterlist", 12, 32, 340, 22,
+                     {.OnChange = Handler(this, &Tfsettings::comboPrinterlistChange)});
   TSpeedButton* SpeedButton11 =
       Add<TSpeedButton>(TabOutput, "SpeedButton11", 360, 32, 60, 22,
-                        {.Caption = "Queue", .Hint = "Activate Print Queue", .ShowHint = true});
-  TSpeedButton* SpeedButton10 = Add<TSpeedButton>(
-      TabOutput, "SpeedButton10", 424, 32, 80, 22,
-      {.Caption = "Properties", .Hint = "Edit Print Queue Printer Properties", .ShowHint = true});
+                        {.Caption = "Queue",
+                         .Hint = "Activate Print Queue",
+                         .ShowHint = true,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton11Click)});
+  TSpeedButton* SpeedButton10 =
+      Add<TSpeedButton>(TabOutput, "SpeedButton10", 424, 32, 80, 22,
+                        {.Caption = "Properties",
+                         .Hint = "Edit Print Queue Printer Properties",
+                         .ShowHint = true,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton10Click)});
   TSpeedButton* SpeedButton12 =
       Add<TSpeedButton>(TabOutput, "SpeedButton12", 508, 32, 56, 22,
-                        {.Caption = "Add", .Hint = "How to install a Printer", .ShowHint = true});
+                        {.Caption = "Add",
+                         .Hint = "How to install a Printer",
+                         .ShowHint = true,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton12Click)});
   TSpeedButton* SpeedButton17 =
       Add<TSpeedButton>(TabOutput, "SpeedButton17", 470, 62, 94, 22, {.Caption = "More Info..."});
-  TCheckBox* checktofile =
-      Add<TCheckBox>(TabOutput, "checktofile", 12, 100, 200, 20, {.Caption = "Rip to file"});
+  TCheckBox* checktofile = Add<TCheckBox>(
+      TabOutput, "checktofile", 12, 100, 200, 20,
+      {.Caption = "Rip to file", .OnClick = Handler(this, &Tfsettings::checktofileClick)});
   TFilenameEdit* FilenameEdit1 = Add<TFilenameEdit>(TabOutput, "FilenameEdit1", 12, 124, 440, 22);
   TSpeedButton* SpeedButton16 =
       Add<TSpeedButton>(TabOutput, "SpeedButton16", 470, 124, 94, 22, {.Caption = "More Info..."});
-  TButton* Button9 =
-      Add<TButton>(TabOutput, "Button9", 12, 180, 110, 25, {.Caption = "Set Paths..."});
+  TButton* Button9 = Add<TButton>(
+      TabOutput, "Button9", 12, 180, 110, 25,
+      {.Caption = "Set Paths...", .OnClick = Handler(this, &Tfsettings::Button9Click)});
   TButton* Button1 =
-      Add<TButton>(TabOutput, "Button1", 130, 180, 110, 25, {.Caption = "Test Page"});
+      Add<TButton>(TabOutput, "Button1", 130, 180, 110, 25,
+                   {.Caption = "Test Page", .OnClick = Handler(this, &Tfsettings::Button1Click)});
   TButton* Button4 =
-      Add<TButton>(TabOutput, "Button4", 248, 180, 110, 25, {.Caption = "Send File"});
+      Add<TButton>(TabOutput, "Button4", 248, 180, 110, 25,
+                   {.Caption = "Send File", .OnClick = Handler(this, &Tfsettings::Button4Click)});
 
   // Profiles
   TTabSheet* TabProfiles =
@@ -231,15 +264,18 @@ class Tfsettings : public TForm {
   TLabel* Label8 = Add<TLabel>(TabProfiles, "Label8", 12, 172, 300, 16);
   TLabel* Label9 = Add<TLabel>(TabProfiles, "Label9", 12, 192, 300, 16);
   TLabel* Label10 = Add<TLabel>(TabProfiles, "Label10", 12, 212, 300, 16);
-  TButton* Button19 =
-      Add<TButton>(TabProfiles, "Button19", 12, 240, 110, 25, {.Caption = "Select Profile"});
-  TButton* Button2 =
-      Add<TButton>(TabProfiles, "Button2", 130, 240, 110, 25, {.Caption = "Find Closest.."});
+  TButton* Button19 = Add<TButton>(
+      TabProfiles, "Button19", 12, 240, 110, 25,
+      {.Caption = "Select Profile", .OnClick = Handler(this, &Tfsettings::Button19Click)});
+  TButton* Button2 = Add<TButton>(
+      TabProfiles, "Button2", 130, 240, 110, 25,
+      {.Caption = "Find Closest..", .OnClick = Handler(this, &Tfsettings::Button2Click)});
   TButton* Button15 = Add<TButton>(
       TabProfiles, "Button15", 248, 240, 110, 25,
       {.Caption = "Print Profile", .Hint = kNotAvailableHint, .ShowHint = true, .Enabled = false});
-  TSpeedButton* RxSpeedButton1 =
-      Add<TSpeedButton>(TabProfiles, "RxSpeedButton1", 366, 240, 100, 25, {.Caption = "Advanced"});
+  TSpeedButton* RxSpeedButton1 = Add<TSpeedButton>(
+      TabProfiles, "RxSpeedButton1", 366, 240, 100, 25,
+      {.Caption = "Advanced", .OnClick = Handler(this, &Tfsettings::RxSpeedButton1Click)});
   TSpeedButton* SpeedButton18 = Add<TSpeedButton>(TabProfiles, "SpeedButton18", 470, 240, 94, 25,
                                                   {.Caption = "More Info..."});
   TLabel* LabelCreate = Add<TLabel>(TabProfiles, "LabelCreate", 12, 280, 552, 64);
@@ -265,25 +301,35 @@ class Tfsettings : public TForm {
       Add<TSpeedButton>(TabDither, "SpeedButton19", 470, 8, 94, 22, {.Caption = "More Info..."});
   TLabel* label_ditherdesc = Add<TLabel>(TabDither, "label_ditherdesc", 292, 34, 272, 110);
   TLabel* Label3 = Add<TLabel>(TabDither, "Label3", 292, 152, 50, 16, {.Caption = "Noise:"});
-  TSpinEdit* spinnoise = Add<TSpinEdit>(TabDither, "spinnoise", 346, 148, 70, 22);
+  TSpinEdit* spinnoise = Add<TSpinEdit>(TabDither, "spinnoise", 346, 148, 70, 22,
+                                        {.OnChange = Handler(this, &Tfsettings::spinnoiseChange)});
   TLabel* label_noisedesc = Add<TLabel>(TabDither, "label_noisedesc", 12, 186, 270, 64);
   TPanel* panelscreen = Add<TPanel>(TabDither, "panelscreen", 12, 186, 270, 90);
   TLabel* Label4 = Add<TLabel>(panelscreen, "Label4", 8, 10, 70, 16, {.Caption = "Channel:"});
-  TComboBox* ComboBox1 = Add<TComboBox>(panelscreen, "ComboBox1", 80, 6, 180, 22);
+  TComboBox* ComboBox1 = Add<TComboBox>(panelscreen, "ComboBox1", 80, 6, 180, 22,
+                                        {.OnChange = Handler(this, &Tfsettings::ComboBox1Change)});
   TLabel* Label5 = Add<TLabel>(panelscreen, "Label5", 8, 36, 70, 16, {.Caption = "Angle:"});
-  TNumberEdit* rxscreenangle = Add<TNumberEdit>(panelscreen, "rxscreenangle", 80, 32, 90, 22);
-  TButton* Button16 =
-      Add<TButton>(panelscreen, "Button16", 8, 60, 150, 24, {.Caption = "Default (45,15,75,90)"});
-  TButton* Button17 =
-      Add<TButton>(panelscreen, "Button17", 164, 60, 98, 24, {.Caption = "Reset Angles"});
+  TNumberEdit* rxscreenangle =
+      Add<TNumberEdit>(panelscreen, "rxscreenangle", 80, 32, 90, 22,
+                       {.OnChange = Handler(this, &Tfsettings::rxscreenangleChange)});
+  TButton* Button16 = Add<TButton>(
+      panelscreen, "Button16", 8, 60, 150, 24,
+      {.Caption = "Default (45,15,75,90)", .OnClick = Handler(this, &Tfsettings::Button16Click)});
+  TButton* Button17 = Add<TButton>(
+      panelscreen, "Button17", 164, 60, 98, 24,
+      {.Caption = "Reset Angles", .OnClick = Handler(this, &Tfsettings::Button17Click)});
   TImage* Image3 = Add<TImage>(TabDither, "Image3", 292, 180, 128, 128);
   TImage* Image4 = Add<TImage>(TabDither, "Image4", 436, 180, 128, 128);
-  TCheckBox* cblackwhite = Add<TCheckBox>(TabDither, "cblackwhite", 12, 316, 220, 20,
-                                          {.Caption = "Show Single Channel Only."});
-  TSpeedButton* SpeedButton13 =
-      Add<TSpeedButton>(TabDither, "SpeedButton13", 292, 316, 70, 22, {.Caption = "Solid"});
-  TSpeedButton* SpeedButton14 =
-      Add<TSpeedButton>(TabDither, "SpeedButton14", 366, 316, 70, 22, {.Caption = "Gradient"});
+  TCheckBox* cblackwhite =
+      Add<TCheckBox>(TabDither, "cblackwhite", 12, 316, 220, 20,
+                     {.Caption = "Show Single Channel Only.",
+                      .OnClick = Handler(this, &Tfsettings::cblackwhiteClick)});
+  TSpeedButton* SpeedButton13 = Add<TSpeedButton>(
+      TabDither, "SpeedButton13", 292, 316, 70, 22,
+      {.Caption = "Solid", .OnClick = Handler(this, &Tfsettings::SpeedButton13Click)});
+  TSpeedButton* SpeedButton14 = Add<TSpeedButton>(
+      TabDither, "SpeedButton14", 366, 316, 70, 22,
+      {.Caption = "Gradient", .OnClick = Handler(this, &Tfsettings::SpeedButton14Click)});
 
   // GCR
   TTabSheet* TabGCR = Add<TTabSheet>(PageControl1, "TabGCR", 0, 0, 576, 370, {.Caption = "GCR"});
@@ -300,39 +346,69 @@ class Tfsettings : public TForm {
   TGroupBox* GroupBoxUcrMode =
       Add<TGroupBox>(TabGCR, "GroupBoxUcrMode", 12, 142, 200, 80, {.Caption = "Mode"});
   TRadioButton* RMode0 = Add<TRadioButton>(GroupBoxUcrMode, "RMode0", 10, 22, 180, 20,
-                                           {.Caption = "Under Color Removal", .Enabled = false});
+                                           {.Caption = "Under Color Removal",
+                                            .Enabled = false,
+                                            .OnClick = Handler(this, &Tfsettings::UcrModeClick)});
   TRadioButton* rMode1 = Add<TRadioButton>(GroupBoxUcrMode, "rMode1", 10, 46, 180, 20,
-                                           {.Caption = "Black Generation", .Enabled = false});
-  TButton* Button12 = Add<TButton>(TabGCR, "Button12", 12, 232, 96, 25, {.Caption = "Default GCR"});
-  TButton* buttonsetUCR =
-      Add<TButton>(TabGCR, "buttonsetUCR", 116, 232, 96, 25, {.Caption = "Custom GCR"});
+                                           {.Caption = "Black Generation",
+                                            .Enabled = false,
+                                            .OnClick = Handler(this, &Tfsettings::UcrModeClick)});
+  TButton* Button12 = Add<TButton>(
+      TabGCR, "Button12", 12, 232, 96, 25,
+      {.Caption = "Default GCR", .OnClick = Handler(this, &Tfsettings::Button12Click)});
+  TButton* buttonsetUCR = Add<TButton>(
+      TabGCR, "buttonsetUCR", 116, 232, 96, 25,
+      {.Caption = "Custom GCR", .OnClick = Handler(this, &Tfsettings::buttonsetUCRClick)});
   TButton* Button13 = Add<TButton>(TabGCR, "Button13", 12, 264, 96, 25,
-                                   {.Caption = "Test Print", .Enabled = false});
+                                   {.Caption = "Test Print",
+                                    .Enabled = false,
+                                    .OnClick = Handler(this, &Tfsettings::Button13Click)});
   TLabel* Label24 = Add<TLabel>(TabGCR, "Label24", 116, 268, 96, 16, {.Visible = false});
   TPaintBox* paintboxUCR =
-      Add<TPaintBox>(TabGCR, "paintboxUCR", 224, 8, 340, 290, {.ShowHint = true});
+      Add<TPaintBox>(TabGCR, "paintboxUCR", 224, 8, 340, 290,
+                     {.ShowHint = true, .OnPaint = Handler(this, &Tfsettings::paintboxUCRPaint)});
   TSpeedButton* SpeedButton110 =
       Add<TSpeedButton>(TabGCR, "SpeedButton110", 470, 306, 94, 22, {.Caption = "More Info..."});
 
   // The foot of the dialog
-  TButton* Button8 = Add<TButton>(this, "Button8", 8, 414, 110, 25, {.Caption = "Reset Default"});
-  TButton* Button7 = Add<TButton>(this, "Button7", 336, 414, 80, 25, {.Caption = "Help"});
-  TButton* Button5 =
-      Add<TButton>(this, "Button5", 424, 414, 80, 25, {.Caption = "OK", .Default = true});
+  TButton* Button8 = Add<TButton>(
+      this, "Button8", 8, 414, 110, 25,
+      {.Caption = "Reset Default", .OnClick = Handler(this, &Tfsettings::Button8Click)});
+  TButton* Button7 =
+      Add<TButton>(this, "Button7", 336, 414, 80, 25,
+                   {.Caption = "Help", .OnClick = Handler(this, &Tfsettings::Button7Click)});
+  TButton* Button5 = Add<TButton>(
+      this, "Button5", 424, 414, 80, 25,
+      {.Caption = "OK", .Default = true, .OnClick = Handler(this, &Tfsettings::Button5Click)});
   TButton* Button6 = Add<TButton>(this, "Button6", 512, 414, 80, 25,
                                   {.Caption = "Cancel", .ModalResult = mrCancel, .Cancel = true});
 
   // Developer aids, out of a person's reach.
-  TSpeedButton* SpeedButton2 = Add<TSpeedButton>(this, "SpeedButton2", 8, 450, 70, 20,
-                                                 {.Caption = "load reg", .Visible = false});
-  TSpeedButton* SpeedButton3 = Add<TSpeedButton>(this, "SpeedButton3", 80, 450, 70, 20,
-                                                 {.Caption = "save reg", .Visible = false});
-  TSpeedButton* SpeedButton4 = Add<TSpeedButton>(this, "SpeedButton4", 152, 450, 70, 20,
-                                                 {.Caption = "reset", .Visible = false});
-  TSpeedButton* SpeedButton5 = Add<TSpeedButton>(this, "SpeedButton5", 224, 450, 70, 20,
-                                                 {.Caption = "data -> sc", .Visible = false});
-  TSpeedButton* SpeedButton6 = Add<TSpeedButton>(this, "SpeedButton6", 296, 450, 70, 20,
-                                                 {.Caption = "src->data", .Visible = false});
+  TSpeedButton* SpeedButton2 =
+      Add<TSpeedButton>(this, "SpeedButton2", 8, 450, 70, 20,
+                        {.Caption = "load reg",
+                         .Visible = false,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton2Click)});
+  TSpeedButton* SpeedButton3 =
+      Add<TSpeedButton>(this, "SpeedButton3", 80, 450, 70, 20,
+                        {.Caption = "save reg",
+                         .Visible = false,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton3Click)});
+  TSpeedButton* SpeedButton4 =
+      Add<TSpeedButton>(this, "SpeedButton4", 152, 450, 70, 20,
+                        {.Caption = "reset",
+                         .Visible = false,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton4Click)});
+  TSpeedButton* SpeedButton5 =
+      Add<TSpeedButton>(this, "SpeedButton5", 224, 450, 70, 20,
+                        {.Caption = "data -> sc",
+                         .Visible = false,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton5Click)});
+  TSpeedButton* SpeedButton6 =
+      Add<TSpeedButton>(this, "SpeedButton6", 296, 450, 70, 20,
+                        {.Caption = "src->data",
+                         .Visible = false,
+                         .OnClick = Handler(this, &Tfsettings::SpeedButton6Click)});
 
   // The expert menu ("Advanced")
   TPopupMenu* PopupMenu1 = AddComponent<TPopupMenu>("PopupMenu1");
