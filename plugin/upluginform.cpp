@@ -343,8 +343,18 @@ Tfsettings::Tfsettings(Module& module, TComponent* owner)
       "Create Profiles: a profile made for your own ink, media and print mode comes from the "
       "Quillmont profiling service, which measures a target printed on your printer. The "
       "target prints of this version are not available yet.");
-  Shape1->SetBrushColor(ColorFromRGB(255, 236, 236));
-  rxerror->SetFrames({ErrorMark(32), ErrorMark(32, ColorFromRGB(255, 236, 236))});
+  // The problem mark: a red bar beside a blinking error mark.
+  Shape1->SetBrushColor(ColorFromRGB(200, 30, 30));
+  TPen bar = Shape1->Pen();
+  bar.Color = ColorFromRGB(200, 30, 30);
+  Shape1->SetPen(bar);
+  TBitmap blank(32, 32, pf24bit);
+  {
+    TCanvas canvas(blank);
+    canvas.Brush.Color = clBtnFace;
+    canvas.FillRect(Rect(0, 0, 32, 32));
+  }
+  rxerror->SetFrames({ErrorMark(32), blank});
   imageError->SetPicture(ErrorMark(24));
   RxGIFAnimator1->SetFrames(BusyMarkFrames(32));
   Memo4->SetReadOnly(true);
