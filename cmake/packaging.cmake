@@ -15,6 +15,8 @@ install(TARGETS rastertozezivo RUNTIME DESTINATION ${ZEZIVO_INSTALL_FILTERDIR})
 install(FILES ${PROJECT_BINARY_DIR}/ri2-130.ppd DESTINATION ${ZEZIVO_INSTALL_PPDDIR})
 install(DIRECTORY DESTINATION ${ZEZIVO_INSTALL_LIBDIR}/Profiles)
 install(DIRECTORY DESTINATION ${ZEZIVO_INSTALL_LIBDIR}/Data)
+# The help texts of the settings dialog, found in the data folder.
+install(FILES plugin/data/Rezevu_RI2_130.ini DESTINATION ${ZEZIVO_INSTALL_LIBDIR}/Data)
 install(FILES README.md DESTINATION share/doc/zezivo)
 install(DIRECTORY docs/ DESTINATION share/doc/zezivo/pictures FILES_MATCHING PATTERN "*.png")
 # bin/zezivo -> ../lib/zezivo/zezivo, made at install time below DESTDIR.

@@ -88,6 +88,10 @@ class InkCurves {
   // The black-generation curve: x in 0..1 (the lightness of the black) -> the fraction of the
   // black that the colour inks take over.
   double BlackCurve(double x) const;
+  // The split of a black amount K (0..255) under the UCR settings: the part the colour inks
+  // take over, and the black that stays.
+  int BlackTakenOver(int K) const { return takenOver_[static_cast<std::size_t>(K & 255)]; }
+  int BlackRemaining(int K) const { return remaining_[static_cast<std::size_t>(K & 255)]; }
   // Lays a black amount b onto the colour inks (amounts, changed in place) and returns the
   // black that remains. Without loaded tables nothing changes and the result is b.
   int SpreadBlack(int& C, int& M, int& Y, int b) const;

@@ -18,6 +18,7 @@
 #include "host/print_command.h"
 #include "host/query_command.h"
 #include "host/queues.h"
+#include "host/settings_command.h"
 #include "host/spool_command.h"
 #include "host/tools/colour_command.h"
 #include "host/tools/cups_setup_command.h"
@@ -100,6 +101,15 @@ const std::vector<TCommand>& Commands() {
       {"mail", "mail --attach FILE [--body TEXT]",
        "write the profile data mail and open it in the desktop's mail program", false,
        [](const TModule*, const std::vector<std::string>& a) { return MailCommand(a); }},
+      {"settings",
+       "settings [--tab NAME] [--click CONTROL] [--set CONTROL=VALUE] [--menu ITEM]\n"
+       "        [--answer yes|no|ok|cancel|TEXT] [--screenshots DIR] [--list] [--json]",
+       "open the module's settings dialog (through Qt on a desktop); with steps it is played\n"
+       "without a display in the order given. Prints the result (OK or Cancel), with --json\n"
+       "the driver data block by field name and the expert menu's switches; --list names\n"
+       "the controls and menu items. '--tab TabSize' opens the page size tab (mode 22).",
+       true,
+       [](const TModule* m, const std::vector<std::string>& a) { return SettingsCommand(*m, a); }},
       {"request",
        "request [--printer TEXT] [--mode TEXT] [--set FIELD=TEXT]... [--click BUTTON]...\n"
        "        [--screenshots DIR] | --list",

@@ -14,6 +14,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "plugin/module.h"
+#include "plugin/upluginform.h"
 
 namespace zezivo {
 
@@ -267,8 +268,8 @@ void Module::ChoosePluginCallback(int32_t command, const TBitmap* bitmap, int32_
       RipBitmap(*bitmap, kColourModeLab, resolution, "", "", 0);
     }
   } else if (command == kCallbackSettings) {
-    // The settings dialog joins the module with its own window; the profile is reloaded
-    // afterwards as after any change of settings.
+    // The profile is reloaded afterwards as after any change of settings.
+    OpenSettingsDialog(*this);
   } else {
     return;
   }

@@ -60,6 +60,9 @@ enum TChooseMode : int32_t {
   kChooseSaveGmaToProfile = 25,  // the current GMA record into the current profile
 };
 
+// The name of the settings dialog's page that mode 22 opens on.
+inline constexpr char kPageSizeTabName[] = "TabSize";
+
 enum TCallbackCommand : int32_t {
   kCallbackPrintBitmap = 2,  // print the soft proof's picture
   kCallbackSettings = 3,     // open the settings dialog

@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #ifdef ZEZIVO_HAVE_QT
 #include "platform/ui/qt/qt_session.h"
 #endif
@@ -242,6 +243,19 @@ void Module::LoadCurrentProfile() {
   gamutTransform_.ActivateGma();
 }
 
+TBitmap Module::ProfileGamutPlot(const std::string& path, int width, int height) {
+  profileInfo_.LoadProfile(path, false, 0.0);
+  TBitmap plot = RenderGamutPlot(gamutBoundary_, conversions_, width, height);
+  profileInfo_.UnloadProfile();
+  return plot;
+}
+
+int Module::ShowModuleWindow(TForm& form, std::function<void(TWindowScript&)> addVerbs) {
+  // Steps handed over from the command line are played on the window without a display.
+  if (HasPendingScript()) return PlayPendingScript(form, std::move(addVerbs));
+  return form.ShowModal();
+}
+
 void Module::FreeProfile() {
   profileInfo_.UnloadProfile();
 }
@@ -310,6 +324,7 @@ TJobContext Module::JobContext() {
                      .ShowMessage = ShowMessage,
                      .DebugPrintMode = DebugPrintMode,
                      .DisableGma = DisableGma,
+                     .UseDefaultProfile = UseDefaultProfile,
                      .RowThreads = JobThreadCount(Registry())};
 }
 

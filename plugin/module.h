@@ -93,8 +93,22 @@ class Module : public TJobSteps {
   bool DisableGma = false;
   // "Set Debug Print Mode" of the settings dialog.
   int32_t DebugPrintMode = kDebugPrintNormal;
+  // "Use Default Profile" of the settings dialog: jobs print as if no profile were chosen.
+  bool UseDefaultProfile = false;
+  // The UCR working set that the black-generation editor and the settings dialog's GCR tab
+  // edit before it goes into the driver data block.
+  TUcrSettings UcrWorking = kDefaultUcrSettings;
+  // The ink curves, black generation and ink limit of the loaded profile.
+  InkCurves& Curves() { return inkCurves_; }
+  // The gamut plot of the profile at `path`: loaded without tables, drawn, unloaded again.
+  TBitmap ProfileGamutPlot(const std::string& path, int width, int height);
   // The module's message box; writes to stderr until a window toolkit takes it over.
   std::function<void(const std::string&)> ShowMessage;
+
+  // Shows one of the module's own windows modally (the settings dialog, the black-generation
+  // editor) and returns its modal result; with pending steps the window plays them without
+  // a display (PlayPendingScript).
+  int ShowModuleWindow(TForm& form, std::function<void(TWindowScript&)> addVerbs = nullptr);
 
   // ---- The print job, in the host's order. Results are those the exports return.
   // Prepare_PrintJob: a new job replaces the one before (arguments in host_contract.h).
@@ -152,6 +166,9 @@ class Module : public TJobSteps {
   uint8_t PrintInkBitmaps(const TBitmap& first, const TBitmap& second, const int32_t resolution[2],
                           std::string_view docName, std::string_view jobName,
                           TJobSteps* steps = nullptr);
+  // "Test Page" of the settings dialog: the test page printed on the current settings with
+  // the gamut mapping on; 1 when the print ended on a failed step.
+  uint8_t PrintTestPage();
   // Asks whether to give up after a failed step: true unless the user chooses Retry.
   bool ConfirmContinue();
 

@@ -217,7 +217,7 @@ void TPrintJob::BuildTables() {
   TLutJob job;
   job.Mode = c_.Settings.ColourMode;
   job.ChannelCount = c_.Settings.ChannelCount;
-  job.StoredProfilePath = d.ProfilePath.str();
+  job.StoredProfilePath = c_.UseDefaultProfile ? std::string() : d.ProfilePath.str();
   job.ProfilePath = c_.Profiles.CompleteProfilePath(job.StoredProfilePath);
   // "Disable GMA" switches the mapping off in the driver's own record for the job.
   if (c_.DisableGma) d.Gma.Disabled = 1;

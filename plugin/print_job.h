@@ -69,6 +69,8 @@ struct TJobContext {
   // The process-wide switches of the settings dialog.
   const int32_t& DebugPrintMode;
   bool DisableGma;
+  // "Use Default Profile": the job prints as if no profile were chosen.
+  bool UseDefaultProfile;
   // Threads for the row step and the table build (1 = none).
   int32_t RowThreads;
 };

@@ -11,6 +11,8 @@
 #include "plugin/driver_data.h"
 #include "plugin/exports.h"
 #include "plugin/module.h"
+#include "plugin/ubgeditor.h"
+#include "plugin/upluginform.h"
 
 using zezivo::FromPascal;
 using zezivo::Module;
@@ -188,6 +190,12 @@ ZZ_EXPORT int32_t ZZ_CALL Choose_Plugin_Data(int32_t mode) {
         return M().ChooseBestProfile();
       case zezivo::kChooseSaveGmaToProfile:
         return M().SaveGmaToProfile();
+      case zezivo::kChooseSettings:
+        return zezivo::OpenSettingsDialog(M());
+      case zezivo::kChooseSettingsPageSize:
+        return zezivo::OpenSettingsDialog(M(), zezivo::kPageSizeTab);
+      case zezivo::kChooseBlackGeneration:
+        return zezivo::EditBlackGeneration(M()) ? 1 : 0;
       default:
         return 0;
     }

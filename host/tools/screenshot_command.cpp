@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "engine/uspoolfile.h"
+#include "host/module_loader.h"
 #include "host/test_picture.h"
+#include "host/window_command.h"
 #include "platform/core/errors.h"
 #include "platform/registry/registry.h"
 #ifdef ZEZIVO_HAVE_QT
@@ -274,6 +276,89 @@ const std::vector<TScreenshotWindow>& ScreenshotWindows() {
 
 namespace {
 
+// ---- The module's own windows, opened through its exports with the window steps
+
+struct TModuleWindow {
+  const char* Name;
+  const char* Description;
+  int32_t Mode;  // of Choose_Plugin_Data
+};
+constexpr TModuleWindow kModuleWindows[] = {
+    {"settings", "the settings dialog on the default settings, one picture per tab",
+     kChooseSettings},
+    {"bgeditor", "the black-generation editor on the default UCR settings", kChooseBlackGeneration},
+};
+
+const TModuleWindow* FindModuleWindow(const std::string& name) {
+  for (const TModuleWindow& w : kModuleWindows)
+    if (name == w.Name) return &w;
+  return nullptr;
+}
+
+// The module loaded on fresh settings folders of its own (removed afterwards), so the
+// pictures show the defaults whatever the user has stored.
+class TFreshModule {
+ public:
+  TFreshModule()
+      : root_(std::filesystem::temp_directory_path() /
+              ("zezivo-screenshot-module-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(root_ / "home");
+    std::filesystem::create_directories(root_ / "host");
+    setenv("QUILLMONT_HOME", (root_ / "home").c_str(), 1);
+    setenv("QUILLMONT_HOST_DIR", (root_ / "host").c_str(), 1);
+    module_ = std::make_unique<TModule>(DefaultModulePath());
+    module_->Get<TInitializePluginFn>("Initialize_Plugin")();
+  }
+  ~TFreshModule() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  const TModule& Module() const { return *module_; }
+
+ private:
+  std::filesystem::path root_;
+  std::unique_ptr<TModule> module_;
+};
+
+// Plays one step on the module window and gives the module's report.
+std::string PlayOnModuleWindow(const TFreshModule& m, const TModuleWindow& w, TWindowStep step) {
+  std::string report;
+  RunModuleWindow(m.Module(), w.Mode, {std::move(step), {"click", "Cancel"}}, report);
+  return report;
+}
+
+// The strings of a JSON array member of the module's report, in order.
+std::vector<std::string> ReportList(const std::string& report, const std::string& key) {
+  std::vector<std::string> items;
+  const std::string start = "\"" + key + "\": [";
+  std::size_t at = report.find(start);
+  if (at == std::string::npos) return items;
+  at += start.size();
+  while (at < report.size() && report[at] != ']') {
+    if (report[at] != '"') {
+      ++at;
+      continue;
+    }
+    std::string item;
+    for (++at; at < report.size() && report[at] != '"'; ++at) {
+      if (report[at] == '\\' && at + 1 < report.size()) ++at;
+      item += report[at];
+    }
+    items.push_back(item);
+    ++at;
+  }
+  return items;
+}
+
+std::vector<std::string> ShootModuleWindow(const TFreshModule& m, const TModuleWindow& w,
+                                           const std::string& dir) {
+  return ReportList(PlayOnModuleWindow(m, w, {"screenshots", dir}), "screenshots");
+}
+
+std::vector<std::string> CheckModuleWindow(const TFreshModule& m, const TModuleWindow& w) {
+  return ReportList(PlayOnModuleWindow(m, w, {"check-layout", ""}), "layout");
+}
+
 const TScreenshotWindow* FindWindow(const std::string& name) {
   for (const TScreenshotWindow& w : ScreenshotWindows())
     if (w.Name == name) return &w;
@@ -296,6 +381,10 @@ int WriteAll(const std::string& dir) {
     RenderFormToPng(*form, path);
     std::printf("%s\n", path.c_str());
   }
+  const TFreshModule module;
+  for (const TModuleWindow& w : kModuleWindows)
+    for (const std::string& path : ShootModuleWindow(module, w, dir))
+      std::printf("%s\n", path.c_str());
   return 0;
 }
 
@@ -307,6 +396,18 @@ int Check(const std::string& only) {
     for (const std::string& fault : CheckFormLayout(*form)) {
       std::printf("%s: %s\n", w.Name.c_str(), fault.c_str());
       ++faults;
+    }
+  }
+  bool any = false;
+  for (const TModuleWindow& w : kModuleWindows) any = any || only.empty() || only == w.Name;
+  if (any) {
+    const TFreshModule module;
+    for (const TModuleWindow& w : kModuleWindows) {
+      if (!only.empty() && only != w.Name) continue;
+      for (const std::string& fault : CheckModuleWindow(module, w)) {
+        std::printf("%s: %s\n", w.Name, fault.c_str());
+        ++faults;
+      }
     }
   }
   return faults == 0 ? 0 : 1;
@@ -329,6 +430,8 @@ int ScreenshotCommand(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--list") {
     for (const TScreenshotWindow& w : ScreenshotWindows())
       std::printf("%-30s %-32s %s\n", w.Name.c_str(), w.File.c_str(), w.Description.c_str());
+    for (const TModuleWindow& w : kModuleWindows)
+      std::printf("%-30s %-32s %s\n", w.Name, "(through the module)", w.Description);
     return 0;
   }
   const bool all = !args.empty() && args[0] == "--all";
@@ -337,7 +440,8 @@ int ScreenshotCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: zezivo screenshot --all DIR | --check [WINDOW]\n");
     return 2;
   }
-  if (check && args.size() == 2 && !FindWindow(args[1])) return NoWindow(args[1]);
+  if (check && args.size() == 2 && !FindWindow(args[1]) && !FindModuleWindow(args[1]))
+    return NoWindow(args[1]);
   std::string window, output;
   if (!all && !check)
     for (size_t i = 0; i < args.size(); ++i) {
@@ -357,11 +461,23 @@ int ScreenshotCommand(const std::vector<std::string>& args) {
     return 2;
   }
   const TScreenshotWindow* w = all || check ? nullptr : FindWindow(window);
-  if (!all && !check && !w) return NoWindow(window);
+  const TModuleWindow* mw = all || check || w ? nullptr : FindModuleWindow(window);
+  if (!all && !check && !w && !mw) return NoWindow(window);
   try {
 #ifdef ZEZIVO_HAVE_QT
     if (all) return WriteAll(args[1]);
     if (check) return Check(args.size() == 2 ? args[1] : std::string());
+    if (mw) {
+      // A window of the module: its first page's picture becomes the file.
+      const std::string dir = output + ".pages";
+      const TFreshModule module;
+      const std::vector<std::string> pages = ShootModuleWindow(module, *mw, dir);
+      if (pages.empty()) throw ZError("the module drew no picture of " + window);
+      std::filesystem::rename(pages.front(), output);
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+      return 0;
+    }
     std::unique_ptr<TForm> form = w->Make();
     RenderFormToPng(*form, output);
 #else

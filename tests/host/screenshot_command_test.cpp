@@ -2,6 +2,7 @@
 // README's pictures, and each window in its pictured state passes the layout check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +15,12 @@
 
 namespace zezivo::host {
 namespace {
+
+// The module's own windows are drawn through the module of the build folder.
+const bool kModuleNamed = [] {
+  setenv("ZEZIVO_MODULE", ZZ_BUILD_DIR "/Zezivo_DE2_130.dev", 0);
+  return true;
+}();
 
 TEST(ScreenshotCommand, ListsEveryWindowAndEveryPageOnce) {
   std::set<std::string> names, files;
@@ -48,6 +55,16 @@ TEST(ScreenshotCommand, AllWritesEveryPictureAtItsWindowsSize) {
       EXPECT_EQ(picture.Height(), form->Height());
     }
   }
+  // The module's windows: the settings dialog page by page, and the black-generation editor.
+  for (const char* page : {"tabgeneral", "taboutput", "tabprofiles", "tabdither", "tabgcr"}) {
+    SCOPED_TRACE(page);
+    const std::string path = dir.file(std::string("fsettings-") + page + ".png");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(LoadImageFile(path).Width(), 600);
+  }
+  EXPECT_NE(LoadImageFile(dir.file("fsettings-tabgeneral.png")),
+            LoadImageFile(dir.file("fsettings-tabgcr.png")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("fbgeditor.png")));
   // Each page of the wizard shows its own page.
   EXPECT_NE(LoadImageFile(dir.file("profilewiz-1-information.png")),
             LoadImageFile(dir.file("profilewiz-2-your-details.png")));

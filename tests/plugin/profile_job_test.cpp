@@ -108,6 +108,25 @@ TEST_F(ProfileJobTest, AJobThroughTheProfilePrintsTheTablesInks) {
   EXPECT_EQ(messages.back(), "No Profile selected!\rYou will not obtain correct results.");
 }
 
+TEST_F(ProfileJobTest, UseDefaultProfilePrintsAsIfNoProfileWereChosen) {
+  WriteTable(profiles + "cyan.LUT", {0, 255, 0, 0, 0, 0});
+  WriteProfile(profiles + "cyan.icc", "cyan.LUT", 720);
+  module.SetDatatype(kItemProfilePath, profiles + "cyan.icc");
+  module.DisableGma = true;
+  module.UseDefaultProfile = true;
+  const TPrnFile plain = PrintGrey(128);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_GT(plain.dotsPerColour.size(), 1u);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "No Profile selected!\rYou will not obtain correct results.");
+  // The chosen profile itself is kept, and used again once the switch is off.
+  EXPECT_EQ(module.DriverData().ProfilePath.str(), profiles + "cyan.icc");
+  module.UseDefaultProfile = false;
+  const TPrnFile cyan = PrintGrey(128);
+  ASSERT_EQ(cyan.dotsPerColour.size(), 1u);
+  EXPECT_EQ(cyan.dotsPerColour.begin()->first, 2);
+}
+
 TEST_F(ProfileJobTest, ADamagedTableFilePrintsNoInkInsteadOfGarbage) {
   WriteFileAtomic(profiles + "short.LUT", std::string(1000, '\x7f'));
   WriteProfile(profiles + "short.icc", "short.LUT", 720);
