@@ -123,11 +123,14 @@ int SettingsCommand(const TModule& module, const std::vector<std::string>& args)
   }
   bool json = false;
   bool list = false;
+  bool presets = false;
   for (const std::string& a : rest) {
     if (a == "--json")
       json = true;
     else if (a == "--list")
       list = true;
+    else if (a == "--presets")
+      presets = true;
     else
       throw std::invalid_argument("unknown option '" + a + "' for 'settings'");
   }
@@ -153,6 +156,12 @@ int SettingsCommand(const TModule& module, const std::vector<std::string>& args)
   }
   if (list) {
     std::printf("%s", JsonStringMember(report, "controls").c_str());
+    return 0;
+  }
+  if (presets) {
+    // The names the preset list holds after the steps, one a line.
+    for (const std::string& name : JsonStringArrayMember(report, "presets"))
+      std::printf("%s\n", name.c_str());
     return 0;
   }
   // The pictures --screenshots wrote, as the report lists them.

@@ -32,14 +32,18 @@ int32_t RunModuleWindow(const TModule& module, int32_t mode, const TWindowSteps&
   return result;
 }
 
-std::string JsonStringMember(const std::string& json, const std::string& key) {
-  const std::string quoted = JsonText(key) + ": \"";
-  const std::size_t at = json.find(quoted);
-  if (at == std::string::npos) return {};
+namespace {
+
+// The JSON string that starts at json[at] (its opening quote); `end` gets the index after
+// its closing quote (npos when it has none).
+std::string JsonStringAt(const std::string& json, std::size_t at, std::size_t& end) {
   std::string out;
-  for (std::size_t i = at + quoted.size(); i < json.size(); ++i) {
+  for (std::size_t i = at + 1; i < json.size(); ++i) {
     const char c = json[i];
-    if (c == '"') return out;
+    if (c == '"') {
+      end = i + 1;
+      return out;
+    }
     if (c != '\\' || i + 1 >= json.size()) {
       out += c;
       continue;
@@ -58,7 +62,37 @@ std::string JsonStringMember(const std::string& json, const std::string& key) {
       out += n;
     }
   }
+  end = std::string::npos;
   return {};
+}
+
+}  // namespace
+
+std::string JsonStringMember(const std::string& json, const std::string& key) {
+  const std::string quoted = JsonText(key) + ": \"";
+  const std::size_t at = json.find(quoted);
+  if (at == std::string::npos) return {};
+  std::size_t end = 0;
+  std::string text = JsonStringAt(json, at + quoted.size() - 1, end);
+  return end == std::string::npos ? std::string() : text;
+}
+
+std::vector<std::string> JsonStringArrayMember(const std::string& json, const std::string& key) {
+  std::vector<std::string> items;
+  const std::string opening = JsonText(key) + ": [";
+  std::size_t at = json.find(opening);
+  if (at == std::string::npos) return items;
+  at += opening.size();
+  while (at < json.size()) {
+    while (at < json.size() && (json[at] == ' ' || json[at] == ',')) ++at;
+    if (at >= json.size() || json[at] != '"') break;
+    std::size_t end = 0;
+    std::string item = JsonStringAt(json, at, end);
+    if (end == std::string::npos) break;
+    items.push_back(std::move(item));
+    at = end;
+  }
+  return items;
 }
 
 }  // namespace zezivo::host

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/module_loader.h"
 #include "platform/ui/window_script.h"
@@ -29,5 +30,7 @@ int32_t RunModuleWindow(const TModule& module, int32_t mode, const TWindowSteps&
 // The text of a string member of a flat JSON object (the module's report); empty when the
 // key is missing or its value is no string.
 std::string JsonStringMember(const std::string& json, const std::string& key);
+// The strings of an array member of strings; empty when the key is missing.
+std::vector<std::string> JsonStringArrayMember(const std::string& json, const std::string& key);
 
 }  // namespace zezivo::host

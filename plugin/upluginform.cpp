@@ -24,6 +24,8 @@
 #endif
 #include "plugin/module.h"
 #include "plugin/ubgeditor.h"
+#include "plugin/uplugincustomform.h"
+#include "plugin/upresets.h"
 #include "plugin/uprintstatusform.h"
 #include "profiles/profile_pictures.h"
 #include "profiles/upaths.h"
@@ -285,7 +287,7 @@ Tfsettings::Tfsettings(Module& module, TComponent* owner)
   SetCaption("Rezevu RI2-130 Printer Settings");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetBounds(0, 0, 600, 448);
+  SetBounds(0, 0, 680, 470);
 
   ListPrinters = [] {
     TSpoolerError error;
@@ -401,6 +403,27 @@ Tfsettings::Tfsettings(Module& module, TComponent* owner)
     helpFile_ = HelpFilePath(module_.Paths().GetDataDir(), HostDir());
   } catch (const std::exception&) {
   }
+
+  // The custom print mode's two pages become the dialog's last tabs, and the preset list is
+  // read. The custom form is the dialog's newest component, so the dialog's own names (its
+  // SpeedButton1 stores a preset) are found before the custom form's, and it goes before
+  // the page control its pages lie on.
+  customForm = new Tfcustomform(this);
+  TSettingsLink link;
+  link.Data = &module_.DriverData();
+  link.Registry = &module_.Registry();
+  link.Pages = PageControl1;
+  link.comboPreset = comboPreset;
+  link.StoreSettings = [this] { StoreSettingsDialog(); };
+  link.RefreshSettings = [this] { RefreshSettingsDialog(); };
+  link.Refreshing = &SettingsRefreshing();
+  link.BlockUsable = DriverDataUsable;
+  ConnectCustomMode(*customForm, link);
+  RefreshCustomTabs = [this] { customForm->RefreshCustomForm(); };
+  StoreCustomTabs = [this] { customForm->StoreCustomForm(); };
+  OnPresetStore = [this] { StorePresetClick(customForm->Link); };
+  OnPresetDelete = [this] { DeletePresetClick(customForm->Link); };
+  OnPresetChoose = [this] { ChoosePresetClick(customForm->Link); };
 }
 
 Tfsettings::~Tfsettings() {
@@ -1094,6 +1117,11 @@ int32_t OpenSettingsDialog(Module& module, const std::string& page) {
   // steps leaves no report of steps: nothing older stays in it).
   if (!scripted) module.WindowReport().clear();
   module.WindowReport().emplace_back("flags", SettingsFlagsJson(module));
+  // The stored presets, in the list's order.
+  std::string presets = "[";
+  for (const std::string& name : dialog.comboPreset->Items())
+    presets += (presets.size() > 1 ? ", " : "") + JsonText(name);
+  module.WindowReport().emplace_back("presets", presets + "]");
   return result;
 }
 

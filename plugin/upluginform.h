@@ -128,6 +128,9 @@ class Tfsettings : public TForm {
   std::function<void()> OnPresetStore, OnPresetDelete, OnPresetChoose;
   std::function<void()> RefreshCustomTabs, StoreCustomTabs;
 
+  // The custom print mode: its "Properties" and "Page Size" pages lie in PageControl1.
+  class Tfcustomform* customForm = nullptr;
+
   // A page of another form moves into PageControl1 at `index` (the custom mode's pages).
   void AdoptPage(TTabSheet* page, int index);
   // The page of that name ("TabSize" for mode 22), nullptr when there is none.
@@ -144,7 +147,7 @@ class Tfsettings : public TForm {
 
   // ---- the controls -------------------------------------------------------------------
   TImageList* ImageList1 = AddComponent<TImageList>("ImageList1");
-  TPageControl* PageControl1 = Add<TPageControl>(this, "PageControl1", 8, 8, 584, 398);
+  TPageControl* PageControl1 = Add<TPageControl>(this, "PageControl1", 8, 8, 664, 420);
 
   // General
   TTabSheet* TabGeneral =
@@ -372,40 +375,40 @@ class Tfsettings : public TForm {
 
   // The foot of the dialog
   TButton* Button8 = Add<TButton>(
-      this, "Button8", 8, 414, 110, 25,
+      this, "Button8", 8, 436, 110, 25,
       {.Caption = "Reset Default", .OnClick = Handler(this, &Tfsettings::Button8Click)});
   TButton* Button7 =
-      Add<TButton>(this, "Button7", 336, 414, 80, 25,
+      Add<TButton>(this, "Button7", 416, 436, 80, 25,
                    {.Caption = "Help", .OnClick = Handler(this, &Tfsettings::Button7Click)});
   TButton* Button5 = Add<TButton>(
-      this, "Button5", 424, 414, 80, 25,
+      this, "Button5", 504, 436, 80, 25,
       {.Caption = "OK", .Default = true, .OnClick = Handler(this, &Tfsettings::Button5Click)});
-  TButton* Button6 = Add<TButton>(this, "Button6", 512, 414, 80, 25,
+  TButton* Button6 = Add<TButton>(this, "Button6", 592, 436, 80, 25,
                                   {.Caption = "Cancel", .ModalResult = mrCancel, .Cancel = true});
 
   // Developer aids, out of a person's reach.
   TSpeedButton* SpeedButton2 =
-      Add<TSpeedButton>(this, "SpeedButton2", 8, 450, 70, 20,
+      Add<TSpeedButton>(this, "SpeedButton2", 8, 472, 70, 20,
                         {.Caption = "load reg",
                          .Visible = false,
                          .OnClick = Handler(this, &Tfsettings::SpeedButton2Click)});
   TSpeedButton* SpeedButton3 =
-      Add<TSpeedButton>(this, "SpeedButton3", 80, 450, 70, 20,
+      Add<TSpeedButton>(this, "SpeedButton3", 80, 472, 70, 20,
                         {.Caption = "save reg",
                          .Visible = false,
                          .OnClick = Handler(this, &Tfsettings::SpeedButton3Click)});
   TSpeedButton* SpeedButton4 =
-      Add<TSpeedButton>(this, "SpeedButton4", 152, 450, 70, 20,
+      Add<TSpeedButton>(this, "SpeedButton4", 152, 472, 70, 20,
                         {.Caption = "reset",
                          .Visible = false,
                          .OnClick = Handler(this, &Tfsettings::SpeedButton4Click)});
   TSpeedButton* SpeedButton5 =
-      Add<TSpeedButton>(this, "SpeedButton5", 224, 450, 70, 20,
+      Add<TSpeedButton>(this, "SpeedButton5", 224, 472, 70, 20,
                         {.Caption = "data -> sc",
                          .Visible = false,
                          .OnClick = Handler(this, &Tfsettings::SpeedButton5Click)});
   TSpeedButton* SpeedButton6 =
-      Add<TSpeedButton>(this, "SpeedButton6", 296, 450, 70, 20,
+      Add<TSpeedButton>(this, "SpeedButton6", 296, 472, 70, 20,
                         {.Caption = "src->data",
                          .Visible = false,
                          .OnClick = Handler(this, &Tfsettings::SpeedButton6Click)});

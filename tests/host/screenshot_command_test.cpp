@@ -56,11 +56,12 @@ TEST(ScreenshotCommand, AllWritesEveryPictureAtItsWindowsSize) {
     }
   }
   // The module's windows: the settings dialog page by page, and the black-generation editor.
-  for (const char* page : {"tabgeneral", "taboutput", "tabprofiles", "tabdither", "tabgcr"}) {
+  for (const char* page : {"tabgeneral", "taboutput", "tabprofiles", "tabdither", "tabgcr",
+                           "tabproperties", "tabsize"}) {
     SCOPED_TRACE(page);
     const std::string path = dir.file(std::string("fsettings-") + page + ".png");
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(LoadImageFile(path).Width(), 600);
+    EXPECT_EQ(LoadImageFile(path).Width(), 680);
   }
   EXPECT_NE(LoadImageFile(dir.file("fsettings-tabgeneral.png")),
             LoadImageFile(dir.file("fsettings-tabgcr.png")));

@@ -134,5 +134,23 @@ TEST_F(SettingsCommandTest, DriverDataJsonNamesEveryField) {
   EXPECT_NE(json.find("\"ScreenAngles\": [0, 0, 0, 0, 0, 0, 0, 75]"), std::string::npos) << json;
 }
 
+TEST_F(SettingsCommandTest, APresetStoredInOneRunIsThereInTheNext) {
+  // Stored with the answer queued before the click that asks for it, with custom pages set.
+  const TRun store = Zezivo({"--set", "SpinEdit2=8", "--answer", "Banner \"720\" \\ Ärmel",
+                             "--click", "SpeedButton1", "--click", "Cancel"});
+  ASSERT_EQ(store.exit, 0) << store.err;
+  // OK with the profile problem asks whether to go on: its answer comes before the click.
+  const TRun second = Zezivo(
+      {"--answer", "Proof A4", "--click", "SpeedButton1", "--answer", "yes", "--click", "OK"});
+  EXPECT_EQ(second.exit, 0) << second.err;
+  const TRun listed = Zezivo({"--presets"});
+  ASSERT_EQ(listed.exit, 0) << listed.err;
+  EXPECT_EQ(listed.out, "Banner \"720\" \\ Ärmel\nProof A4\n");
+  // Choosing the first brings back its passes; Cancel keeps the stored state as it was.
+  const TRun chosen = Zezivo({"--set", "comboPreset=Banner \"720\" \\ Ärmel", "--json"});
+  ASSERT_EQ(chosen.exit, 0) << chosen.err;
+  EXPECT_NE(chosen.out.find("\"PassCount\": 8"), std::string::npos) << chosen.out;
+}
+
 }  // namespace
 }  // namespace zezivo::host

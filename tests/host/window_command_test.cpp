@@ -23,5 +23,14 @@ TEST(WindowReport, StringMembersComeBackAsTheModuleWroteThem) {
   }
 }
 
+TEST(WindowReport, StringArraysComeBackInOrder) {
+  const std::string json = "{\"presets\": [" + JsonText("Banner \"720\"") + ", " +
+                           JsonText("a, b") + "], \"none\": [], \"x\": 1}";
+  EXPECT_EQ(JsonStringArrayMember(json, "presets"),
+            (std::vector<std::string>{"Banner \"720\"", "a, b"}));
+  EXPECT_TRUE(JsonStringArrayMember(json, "none").empty());
+  EXPECT_TRUE(JsonStringArrayMember(json, "missing").empty());
+}
+
 }  // namespace
 }  // namespace zezivo::host

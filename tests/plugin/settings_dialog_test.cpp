@@ -20,6 +20,7 @@
 #include "platform/ui/headless/headless_renderer.h"
 #include "plugin/module.h"
 #include "plugin/ubgeditor.h"
+#include "plugin/uplugincustomform.h"
 #include "profiles/upaths.h"
 #include "screen/screening.h"
 #include "tests/support/cups_fixture.h"
@@ -755,7 +756,10 @@ TEST_F(SettingsDialogTest, PagesComeInOrderAndAdoptedPagesGoWhereTheyAreMeant) {
   std::vector<std::string> captions;
   for (int i = 0; i < dialog->PageControl1->PageCount(); ++i)
     captions.push_back(dialog->PageControl1->Page(i)->Caption());
-  EXPECT_EQ(captions, (std::vector<std::string>{"General", "Output", "Profiles", "Dither", "GCR"}));
+  // The custom print mode's pages come last.
+  EXPECT_EQ(captions, (std::vector<std::string>{"General", "Output", "Profiles", "Dither", "GCR",
+                                                "Properties", "Page Size"}));
+  EXPECT_EQ(dialog->PageNamed(kPageSizeTab), dialog->customForm->TabSize);
   TForm other;
   auto* props = NewControl<TTabSheet>(&other, nullptr, "TabProperties", 0, 0, 10, 10,
                                       {.Caption = "Properties"});
@@ -766,9 +770,9 @@ TEST_F(SettingsDialogTest, PagesComeInOrderAndAdoptedPagesGoWhereTheyAreMeant) {
   captions.clear();
   for (int i = 0; i < dialog->PageControl1->PageCount(); ++i)
     captions.push_back(dialog->PageControl1->Page(i)->Caption());
-  EXPECT_EQ(captions, (std::vector<std::string>{"General", "Properties", "Page Size", "Output",
-                                                "Profiles", "Dither", "GCR"}));
-  EXPECT_EQ(dialog->PageNamed(kPageSizeTab), size);
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"General", "Properties", "Page Size", "Output", "Profiles",
+                                      "Dither", "GCR", "Properties", "Page Size"}));
   EXPECT_EQ(dialog->PageControl1->ActivePage(), dialog->TabGeneral);
   dialog.reset();  // the pages go with their own form
 }
