@@ -191,17 +191,19 @@ TFPREVIEWGMA::~TFPREVIEWGMA() {
 }
 
 TFPREVIEWGMA::TImageSlider TFPREVIEWGMA::ImageSlider(const char* caption, int row) {
+  // One row per slider: its caption on the left (which names it), the bar, the value; the
+  // reset below the value.
   const int top = 8 + row * 44;
   const std::string name = caption;
   TImageSlider s;
-  s.Caption = Add<TLabel>(TabImage, "label" + name, 8, top, 80, 14, {.Caption = caption});
-  s.Value = Add<TLabel>(TabImage, "label" + name + "Value", 96, top, 50, 14);
-  s.Reset = Add<TButton>(TabImage, "btnReset" + name, 200, top - 2, 100, 20,
+  s.Caption = Add<TLabel>(TabImage, "label" + name, 8, top + 4, 66, 14, {.Caption = caption});
+  s.Bar = Add<TTrackBar>(TabImage, "tb" + name, 76, top, 170, 22,
+                         {.Tag = row, .OnChange = Handler(this, &TFPREVIEWGMA::ImageSliderChange)});
+  s.Value = Add<TLabel>(TabImage, "label" + name + "Value", 250, top + 4, 50, 14);
+  s.Reset = Add<TButton>(TabImage, "btnReset" + name, 196, top + 22, 104, 20,
                          {.Caption = "Reset to Default",
                           .Tag = row,
                           .OnClick = Handler(this, &TFPREVIEWGMA::ResetDefaultClick)});
-  s.Bar = Add<TTrackBar>(TabImage, "tb" + name, 8, top + 18, 292, 22,
-                         {.Tag = row, .OnChange = Handler(this, &TFPREVIEWGMA::ImageSliderChange)});
   s.Bar->SetRange(kSliderMin, kSliderMax);
   s.Bar->SetFrequency(10);
   s.Bar->OnRelease = Handler(this, &TFPREVIEWGMA::ImageSliderRelease);

@@ -294,15 +294,15 @@ class TFPREVIEWGMA : public TForm {
   TShape* shapehue = Add<TShape>(TabColorTune, "shapehue", 72, 58, 30, 30, {.ShowHint = true});
   TLabel* Label9 = Add<TLabel>(TabColorTune, "Label9", 108, 66, 110, 14);
   TShape* pink = Add<TShape>(TabColorTune, "pink", 270, 58, 30, 30);
-  TLabel* labelHue = Add<TLabel>(TabColorTune, "labelHue", 8, 94, 60, 14, {.Caption = "Hue +/-"});
+  TLabel* labelHue = Add<TLabel>(TabColorTune, "labelHue", 8, 114, 56, 14, {.Caption = "Hue +/-"});
   TLabel* labelHueValue = Add<TLabel>(TabColorTune, "labelHueValue", 250, 94, 50, 14);
   TSpeedButton* btnHueMinus =
-      Add<TSpeedButton>(TabColorTune, "btnHueMinus", 8, 110, 20, 22,
+      Add<TSpeedButton>(TabColorTune, "btnHueMinus", 64, 110, 20, 22,
                         {.Caption = "<",
                          .Hint = "Hue -5",
                          .Tag = -5,
                          .OnClick = Handler(this, &TFPREVIEWGMA::btnHueStepClick)});
-  TTrackBar* tbHue = Add<TTrackBar>(TabColorTune, "tbHue", 30, 110, 248, 22,
+  TTrackBar* tbHue = Add<TTrackBar>(TabColorTune, "tbHue", 86, 110, 192, 22,
                                     {.OnChange = Handler(this, &TFPREVIEWGMA::HueSliderChange)});
   TSpeedButton* btnHuePlus =
       Add<TSpeedButton>(TabColorTune, "btnHuePlus", 280, 110, 20, 22,
@@ -310,13 +310,13 @@ class TFPREVIEWGMA : public TForm {
                          .Hint = "Hue +5",
                          .Tag = 5,
                          .OnClick = Handler(this, &TFPREVIEWGMA::btnHueStepClick)});
-  TPaintBox* P6 = Add<TPaintBox>(TabColorTune, "P6", 30, 134, 248, 14,
+  TPaintBox* P6 = Add<TPaintBox>(TabColorTune, "P6", 86, 134, 192, 14,
                                  {.OnPaint = Handler(this, &TFPREVIEWGMA::P6Paint)});
   TLabel* labelDarkness =
-      Add<TLabel>(TabColorTune, "labelDarkness", 8, 152, 60, 14, {.Caption = "Darkness"});
+      Add<TLabel>(TabColorTune, "labelDarkness", 8, 172, 56, 14, {.Caption = "Darkness"});
   TLabel* labelDarknessValue = Add<TLabel>(TabColorTune, "labelDarknessValue", 250, 152, 50, 14);
   TTrackBar* tbDarkness =
-      Add<TTrackBar>(TabColorTune, "tbDarkness", 30, 168, 248, 22,
+      Add<TTrackBar>(TabColorTune, "tbDarkness", 86, 168, 192, 22,
                      {.OnChange = Handler(this, &TFPREVIEWGMA::HueSliderChange)});
   TButton* btnResetHue = Add<TButton>(TabColorTune, "btnResetHue", 240, 192, 60, 22,
                                       {.Caption = "Reset",
