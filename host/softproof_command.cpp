@@ -76,7 +76,11 @@ void SetPreview(const TPluginApi& api, const TPictureApi& pictures, const std::s
 std::string RecordText(const TGmaRecord& record) {
   TBigIniFile ini = TBigIniFile::FromText("");
   WriteGmaRecord(record, "GMA_0", ini);
-  return ini.Text();
+  // Lines as a terminal shows them.
+  std::string text;
+  for (char c : ini.Text())
+    if (c != '\r') text += c;
+  return text;
 }
 
 }  // namespace
