@@ -216,12 +216,12 @@ std::array<TButton*, 8> TFPREVIEWGMA::MakeNudgeButtons() {
   static constexpr int kSliderRows[] = {1, 2, 3, 4};
   std::array<TButton*, 8> out{};
   for (int i = 0; i < 4; ++i) {
-    const int left = 8 + (i % 2) * 148, top = 18 + (i / 2) * 32;
+    const int left = 6 + (i % 2) * 146, top = 18 + (i / 2) * 32;
     const std::string key = std::string(kRows[i]).substr(0, std::string(kRows[i]).find(' '));
-    Add<TLabel>(GroupQuick, "labelQuick" + key, left, top + 4, 70, 14, {.Caption = kRows[i]});
+    Add<TLabel>(GroupQuick, "labelQuick" + key, left, top + 4, 68, 14, {.Caption = kRows[i]});
     for (int more = 0; more < 2; ++more) {
       out[static_cast<std::size_t>(i * 2 + more)] = Add<TButton>(
-          GroupQuick, (more ? "btnMore" : "btnLess") + key, left + 74 + more * 36, top, 34, 22,
+          GroupQuick, (more ? "btnMore" : "btnLess") + key, left + 70 + more * 38, top, 38, 22,
           {.Caption = more ? "More" : "Less",
            .Tag = kSliderRows[i] * 2 + more,
            .OnClick = Handler(this, &TFPREVIEWGMA::NudgeClick)});

@@ -127,6 +127,8 @@ class TFPREVIEWGMA : public TForm {
   // The window list and the graph, made on first use.
   TFWINDOWHOLDER& WindowList();
   TFWINDOWHOLDER* WindowListIfAny() const { return holder_; }
+  // Makes `list` the window list before one was made (a list its owner code keeps).
+  void SetWindowList(TFWINDOWHOLDER* list) { holder_ = list; }
   TFCOLORGRAPH* ColorGraphIfAny() const { return graph_; }
 
   // ---- State the tests and the command read
@@ -241,13 +243,13 @@ class TFPREVIEWGMA : public TForm {
   TSpeedButton* btnHide =
       Add<TSpeedButton>(this, "btnHide", 346, 212, 90, 22,
                         {.Caption = "Hide", .OnClick = Handler(this, &TFPREVIEWGMA::btnHideClick)});
-  TButton* btnAdd = Add<TButton>(this, "btnAdd", 346, 244, 44, 24,
+  TButton* btnAdd = Add<TButton>(this, "btnAdd", 346, 244, 40, 24,
                                  {.Caption = "Add",
                                   .Hint = "Add the current settings to the window list",
                                   .ShowHint = true,
                                   .OnClick = Handler(this, &TFPREVIEWGMA::btnAddClick)});
   TButton* btnOriginal = Add<TButton>(
-      this, "btnOriginal", 392, 244, 44, 24,
+      this, "btnOriginal", 388, 244, 50, 24,
       {.Caption = "Original", .OnClick = Handler(this, &TFPREVIEWGMA::btnOriginalClick)});
   TButton* btnList =
       Add<TButton>(this, "btnList", 346, 272, 44, 24,
@@ -318,24 +320,24 @@ class TFPREVIEWGMA : public TForm {
   TTrackBar* tbDarkness =
       Add<TTrackBar>(TabColorTune, "tbDarkness", 86, 168, 192, 22,
                      {.OnChange = Handler(this, &TFPREVIEWGMA::HueSliderChange)});
-  TButton* btnResetHue = Add<TButton>(TabColorTune, "btnResetHue", 240, 192, 60, 22,
+  TButton* btnResetHue = Add<TButton>(TabColorTune, "btnResetHue", 190, 90, 56, 20,
                                       {.Caption = "Reset",
                                        .Hint = "Reset",
                                        .ShowHint = true,
                                        .OnClick = Handler(this, &TFPREVIEWGMA::btnResetHueClick)});
-  TPaintBox* p5 = Add<TPaintBox>(TabColorTune, "p5", 8, 196, 224, 14,
+  TPaintBox* p5 = Add<TPaintBox>(TabColorTune, "p5", 8, 196, 292, 14,
                                  {.OnPaint = Handler(this, &TFPREVIEWGMA::p5Paint)});
   TLabel* labelPatches = Add<TLabel>(TabColorTune, "labelPatches", 8, 222, 160, 14,
                                      {.Caption = "How many patches to show"});
   TSpinEdit* spinPatches =
       Add<TSpinEdit>(TabColorTune, "spinPatches", 172, 218, 50, 22,
                      {.OnChange = Handler(this, &TFPREVIEWGMA::spinPatchesChange)});
-  TPaintBox* P1 = Add<TPaintBox>(TabColorTune, "P1", 8, 244, 96, 96,
+  TPaintBox* P1 = Add<TPaintBox>(TabColorTune, "P1", 8, 244, 72, 72,
                                  {.OnPaint = Handler(this, &TFPREVIEWGMA::MosaicPaint),
                                   .OnMouseDown = Handler(this, &TFPREVIEWGMA::P1MouseDown)});
-  TPaintBox* p2 = Add<TPaintBox>(TabColorTune, "p2", 108, 244, 96, 96,
+  TPaintBox* p2 = Add<TPaintBox>(TabColorTune, "p2", 84, 244, 72, 72,
                                  {.OnPaint = Handler(this, &TFPREVIEWGMA::MosaicPaint)});
-  TButton* btnGraph = Add<TButton>(TabColorTune, "btnGraph", 210, 300, 92, 40,
+  TButton* btnGraph = Add<TButton>(TabColorTune, "btnGraph", 8, 320, 180, 24,
                                    {.Caption = "Show Graph of current Settings",
                                     .OnClick = Handler(this, &TFPREVIEWGMA::btnGraphClick)});
 

@@ -49,6 +49,10 @@ void TFGMAWINDOW::Setup(const TGmaRecord& record, const TBitmap& picture,
                                 .Hint = "Activate Edit Screen",
                                 .ShowHint = true,
                                 .Enabled = !IsOriginal()});
+  Picture->SetCenter(true);
+  Picture->SetAnchors(akLeft | akTop | akRight | akBottom);
+  btnSize->SetAnchors(akLeft | akBottom);
+  btnEdit->SetAnchors(akLeft | akBottom);
   btnEdit->OnClick = [this](TComponent*) {
     if (!IsOriginal() && OnEdit) OnEdit(*this);
   };
@@ -64,17 +68,20 @@ void TFGMAWINDOW::Fit() {
   TBitmap shown = big_ ? full_ : HalfSize(full_);
   const int w = std::max(kVariantMinWidth, shown.Width() + 2 * kVariantMargin);
   const int top = TitleHeight() + 2;
-  Picture->SetBounds(kVariantMargin, top, shown.Width(), shown.Height());
+  const int buttons = top + shown.Height() + 2;
+  // The window first, then its children, which keep their distances to the edges they are
+  // anchored to when the list tiles the window to another size.
+  SetBounds(Left(), Top(), w, buttons + kVariantButtonRow);
+  Picture->SetBounds(kVariantMargin, top, w - 2 * kVariantMargin, shown.Height());
   Picture->SetPicture(std::move(shown));
-  const int buttons = top + Picture->Height() + 2;
   btnSize->SetTop(buttons);
   btnEdit->SetTop(buttons);
-  SetBounds(Left(), Top(), w, buttons + kVariantButtonRow);
 }
 
 // ---------------------------------------------------------------- the list
 
-TFWINDOWHOLDER::TFWINDOWHOLDER(TFPREVIEWGMA& proof) : TForm(&proof), proof_(proof) {
+TFWINDOWHOLDER::TFWINDOWHOLDER(TFPREVIEWGMA& proof, bool ownedByProof)
+    : TForm(ownedByProof ? &proof : nullptr), proof_(proof) {
   SetName("FWINDOWHOLDER");
   SetCaption(kWindowListCaption);
   SetBounds(60, 60, 600, 400);

@@ -63,7 +63,9 @@ class TFGMAWINDOW : public TInnerWindow {
 
 class TFWINDOWHOLDER : public TForm {
  public:
-  explicit TFWINDOWHOLDER(TFPREVIEWGMA& proof);
+  // The list of `proof`, owned by it unless `ownedByProof` is false (a picture of the list
+  // made on its own, which its maker deletes).
+  explicit TFWINDOWHOLDER(TFPREVIEWGMA& proof, bool ownedByProof = true);
   ~TFWINDOWHOLDER() override;
 
   // The variants in list order (all of them, visible or not).
