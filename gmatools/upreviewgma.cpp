@@ -341,6 +341,9 @@ void TFPREVIEWGMA::LoadSection(const std::string& section) {
   GamutTransform& t = context_.Transform;
   t.ReadGmaSection(t.CurrentGma, section, context_.ProfilePath);
   loaded_ = t.CurrentGma;
+  // The selector shows the record chosen (by a quick button too).
+  const int item = COMBOGMA->IndexOf(Current().Desc.str());
+  if (item > 0) COMBOGMA->SetItemIndex(item);
   labelgmadesc->SetCaption(Current().Desc.str());
   btnAdd->SetEnabled(true);
   SlidersFromRecord();

@@ -198,6 +198,7 @@ TEST_F(SoftProofTest, TwoRecordProfileListsBothAndEnablesTheirQuickButtons) {
 
   ASSERT_TRUE(form->sbDefault->UserClick());
   EXPECT_EQ(form->Current().Desc.str(), "Default Look");
+  EXPECT_EQ(form->COMBOGMA->ItemIndex(), 1);
   ASSERT_TRUE(form->sbSaturation->UserClick());
   EXPECT_EQ(form->Current().RenderingIntent, 2);
   EXPECT_FALSE(form->sbPhoto->UserClick());
@@ -472,9 +473,11 @@ TEST_F(SoftProofTest, VariantPictureLoadsItsRecordButTheOriginalDoesNot) {
   EXPECT_FALSE(form->btnAdd->Enabled());
 
   TFGMAWINDOW* v = list.Variants()[0];
-  const int small = v->Picture->Width();
+  const int small = v->Picture->Picture().Width();
+  EXPECT_EQ(small, preview.Width() / 2);
   v->btnSize->Click();
-  EXPECT_EQ(v->Picture->Width(), 2 * small);
+  EXPECT_EQ(v->Picture->Picture().Width(), preview.Width());
+  EXPECT_EQ(v->Picture->Picture().Height(), preview.Height());
 }
 
 TEST_F(SoftProofTest, AddAllMakesOneVariantPerProfileRecordAfterAskingToClear) {
