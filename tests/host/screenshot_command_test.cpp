@@ -40,7 +40,11 @@ TEST(ScreenshotCommand, AllWritesEveryPictureAtItsWindowsSize) {
     std::unique_ptr<TForm> form = w.Make();
     const TBitmap picture = LoadImageFile(path);
     EXPECT_EQ(picture.Width(), form->Width());
-    EXPECT_EQ(picture.Height(), form->Height());
+    if (form->Menu()) {
+      EXPECT_GT(picture.Height(), form->Height());  // its menu bar above the client area
+    } else {
+      EXPECT_EQ(picture.Height(), form->Height());
+    }
   }
   // Each page of the wizard shows its own page.
   EXPECT_NE(LoadImageFile(dir.file("profilewiz-1-information.png")),
