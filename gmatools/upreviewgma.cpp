@@ -877,8 +877,10 @@ std::vector<TGmaRecord> TFPREVIEWGMA::VisibleVariantRecords() const {
 }
 
 void TFPREVIEWGMA::SaveVariants(const std::string& path) const {
-  if (FileExists(path)) RemoveFile(path);
-  TBigIniFile ini(path);
+  // A new file in place of an old one: nothing of the old sections stays, and the old file
+  // is only replaced once the new one is complete.
+  TBigIniFile ini = TBigIniFile::FromText("");
+  ini.SetFileName(path);
   const std::vector<TGmaRecord> records = VisibleVariantRecords();
   for (std::size_t i = 0; i < records.size(); ++i)
     WriteGmaRecord(records[i], "GMW_" + std::to_string(i), ini);
@@ -930,8 +932,8 @@ void TFPREVIEWGMA::SaveGma(const std::string& path) {
   TGmaRecord& r = context_.Transform.CurrentGma;
   r.Desc.assign(ExtractFileName(path).substr(0, kVariantDescLength));
   labelgmadesc->SetCaption(r.Desc.str());
-  if (FileExists(path)) RemoveFile(path);
-  TBigIniFile ini(path);
+  TBigIniFile ini = TBigIniFile::FromText("");
+  ini.SetFileName(path);
   ini.WriteString(kWindowsSection, "PROFILENAME", ProfileFileName());
   ini.WriteInteger(kWindowsSection, "COUNT", 1);
   WriteGmaRecord(r, "GMW_0", ini);

@@ -113,7 +113,8 @@ std::vector<std::string> ShootSatellites(const TWindowSteps& steps, TFPREVIEWGMA
     TForm* forms[] = {proof.WindowListIfAny(), proof.ColorGraphIfAny()};
     for (TForm* f : forms) {
       if (!f) continue;
-      const std::string path = (std::filesystem::path(step.Value) / (f->Name() + ".png")).string();
+      const std::string path =
+          (std::filesystem::path(step.Value) / (PictureSlug(f->Name()) + ".png")).string();
       RenderFormToPng(*f, path);
       written.push_back(path);
     }

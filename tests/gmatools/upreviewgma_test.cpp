@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <string>
@@ -367,6 +368,31 @@ TEST_F(SoftProofTest, PickingSelectsTheAnchorNearestInHue) {
   EXPECT_EQ(form->P3->Hint().rfind("Hue: " + form->Current().Anchors[7].name.str() + " (", 0), 0u);
 }
 
+TEST_F(SoftProofTest, MosaicShowsTheBoundaryAtThePickedHueAndPicksFromIt) {
+  auto form = Open("");
+  form->btnColorTune->Click();
+  form->PickColour(ColorFromRGB(0, 0, 255));
+  const int hue = form->SelectedHue();
+  form->spinPatches->SetValue(3);
+  form->P1->Repaint();
+  form->p2->Repaint();
+  const std::vector<TVector3> patches = MosaicColours(gb, hue * std::numbers::pi / 180, 3);
+  // The top-right patch of P1 is the last (lightest) patch through the printer simulation.
+  const TVector3 shown = conv.PrinterSimulation(patches[8]);
+  const TColor topRight = form->P1->Surface().Pixel(form->P1->Width() - 2, 1);
+  EXPECT_NEAR(RedOf(topRight), shown[0], 0.51);
+  EXPECT_NEAR(GreenOf(topRight), shown[1], 0.51);
+  EXPECT_NEAR(BlueOf(topRight), shown[2], 0.51);
+  // The mapped mosaic differs where the printer cannot reach.
+  EXPECT_NE(form->p2->Surface().Pixel(form->p2->Width() / 2, form->p2->Height() / 2),
+            form->P1->Surface().Pixel(form->P1->Width() / 2, form->P1->Height() / 2));
+  // A click on the bottom-left patch picks the darkest boundary colour of that hue.
+  ASSERT_TRUE(form->P1->UserMouseClick(mbLeft, 0, 2, form->P1->Height() - 2));
+  const TVector3 rgb = conv.JabToMonitorRgb(patches[0]);
+  EXPECT_NEAR(RedOf(form->PickedColour()), rgb[0], 0.51);
+  EXPECT_NEAR(BlueOf(form->PickedColour()), rgb[2], 0.51);
+}
+
 // ---------------------------------------------------------------- pages
 
 TEST_F(SoftProofTest, PageButtonsOpenAndHideTheTuningPages) {
@@ -657,6 +683,49 @@ TEST_F(SoftProofTest, CloseAllAsksAndOpenSaveNeedVariants) {
   list.mnuCloseAll->Click();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.StatusBar1->SimpleText(), "Items: 0");
+}
+
+TEST_F(SoftProofTest, ListFilesGoThroughDialogsThatStartInTheWindowFolder) {
+  auto form = Open(TwoRecordProfile());
+  form->btnAdd->Click();
+  TFWINDOWHOLDER& list = form->WindowList();
+  const std::string path = dir.file("through-dialog.gmw");
+  ui.AnswerFileDialog(std::nullopt);
+  list.mnuSave->Click();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ui.AnswerFileDialog(path);
+  list.mnuSave->Click();
+  ASSERT_EQ(ui.FileDialogs().size(), 2u);
+  const TFileDialogRequest& r = ui.FileDialogs()[1].Request;
+  EXPECT_EQ(r.DialogKind, TFileDialogKind::Save);
+  EXPECT_EQ(r.Filter, "Gamut Mapping Windows (*.gmw)|*.gmw");
+  EXPECT_EQ(r.DefaultExt, "gmw");
+  EXPECT_EQ(r.InitialDir, dir.dir());
+  EXPECT_EQ(TBigIniFile(path).ReadInteger("GMA WINDOWS", "COUNT", 0), 1);
+
+  ui.AnswerFileDialog(path);
+  list.mnuOpen->Click();
+  EXPECT_EQ(ui.FileDialogs()[2].Request.DialogKind, TFileDialogKind::Open);
+  EXPECT_EQ(Captions(list), (std::vector<std::string>{"UNTITLED [0]"}));
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(SoftProofTest, EditLoadsTheVariantAndTheListFollowsItsArea) {
+  auto form = Open("");
+  form->btnImage->Click();
+  form->sGamma.Bar->UserSlide(20);
+  form->btnAdd->Click();
+  form->sGamma.Bar->UserSlide(70);
+  TFWINDOWHOLDER& list = form->WindowList();
+  TFGMAWINDOW* v = list.Variants()[0];
+  ASSERT_TRUE(v->btnEdit->UserClick());
+  EXPECT_DOUBLE_EQ(form->Current().Gamma, 0.2);
+  EXPECT_EQ(form->sGamma.Bar->Position(), 20);
+  // A new size of the list tiles its variants again.
+  form->btnOriginal->Click();
+  list.SetBounds(0, 0, 800, 500);
+  EXPECT_EQ(list.Variants()[1]->Left(), list.Area->Width() / 2);
+  EXPECT_EQ(list.Variants()[0]->Width(), list.Area->Width() / 2);
 }
 
 TEST_F(SoftProofTest, TileAndCascadeArrangeTheVariants) {
