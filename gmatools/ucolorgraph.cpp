@@ -72,8 +72,8 @@ TBitmap RenderColorGraph(const TGmaRecord& record, const ColourConversions& conv
     return static_cast<int>(std::nearbyint((1.0 - std::clamp(v, -1.0, 1.0)) * (graphH - 1) / 2.0));
   };
   c.Pen.Color = ColorFromRGB(220, 220, 220);
-  for (int i = 1; i < kGridLines; ++i) {
-    const int y = i * (graphH - 1) / kGridLines;
+  for (int i = 0; i < kGridLines; ++i) {
+    const int y = i * (graphH - 1) / (kGridLines - 1);
     c.MoveTo(0, y);
     c.LineTo(w, y);
   }

@@ -241,6 +241,7 @@ void TFPREVIEWGMA::RefreshHooks() {
     button->SetEnabled(static_cast<bool>(*hook));
     button->SetHint(*hook ? "" : kNotAvailableHint);
   }
+  if (holder_) holder_->UpdateCommands();
 }
 
 std::string TFPREVIEWGMA::ProfileFileName() const {
@@ -1043,7 +1044,7 @@ void TFPREVIEWGMA::P8Paint(TComponent*) {
   c.Brush.Color = ColorFromRGB(200, 215, 255);
   c.Pen.Color = clNavy;
   c.Polygon(source);
-  c.Brush.Style = bsClear;
+  c.Brush.Color = ColorFromRGB(255, 215, 215);
   c.Pen.Color = clRed;
   c.Pen.Width = 2;
   c.Polygon(printer);

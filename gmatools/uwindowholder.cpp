@@ -176,6 +176,8 @@ void TFWINDOWHOLDER::UpdateCommands() {
   mnuOpen->SetEnabled(any);
   mnuSave->SetEnabled(any);
   sbOpen->SetEnabled(any);
+  // The samples are the soft proof's, and wait for the same window.
+  mnuPrintSamples->SetEnabled(proof_.btnSamples->Enabled());
 }
 
 void TFWINDOWHOLDER::OpenClick(TComponent*) {

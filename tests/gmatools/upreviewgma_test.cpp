@@ -435,6 +435,15 @@ TEST_F(SoftProofTest, OtherWindowsWaitForTheirHooks) {
   EXPECT_FALSE(form->btnCalibration->UserClick());
   EXPECT_EQ(advanced, 1);
   EXPECT_EQ(ucr, 1);
+  // The list's "Print Samples" is the soft proof's "Samples".
+  TFWINDOWHOLDER& list = form->WindowList();
+  EXPECT_FALSE(list.mnuPrintSamples->Enabled());
+  int samples = 0;
+  form->OnSamples = [&] { ++samples; };
+  form->RefreshHooks();
+  EXPECT_TRUE(list.mnuPrintSamples->Enabled());
+  list.mnuPrintSamples->Click();
+  EXPECT_EQ(samples, 1);
 }
 
 TEST_F(SoftProofTest, AcceptEndsWithOkAndTheTunedRecord) {
