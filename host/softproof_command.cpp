@@ -16,7 +16,7 @@ namespace zezivo::host {
 namespace {
 
 struct TOptions {
-  std::string image, profile;
+  std::string image, profile, output;
   bool noGui = false, json = false, list = false;
   TWindowSteps steps;
 };
@@ -34,6 +34,8 @@ TOptions Parse(const std::vector<std::string>& argv) {
     const std::string a = args.Next();
     if (a == "--profile") {
       o.profile = args.Value(a);
+    } else if (a == "-o") {
+      o.output = args.Value(a);
     } else if (a == "--no-gui") {
       o.noGui = true;
     } else if (a == "--json") {
@@ -51,6 +53,7 @@ TOptions Parse(const std::vector<std::string>& argv) {
   if (o.image.empty()) throw UsageError("softproof needs an IMAGE");
   o.image = CheckInputFile("image", o.image, TFileKind::Image);
   if (!o.profile.empty()) o.profile = CheckInputFile("profile", o.profile, TFileKind::Profile);
+  if (!o.output.empty()) o.output = CheckOutputFile("printer file", o.output);
   return o;
 }
 
@@ -91,6 +94,8 @@ int SoftProofCommand(const TModule& module, const std::vector<std::string>& args
   const TPictureApi pictures(module);
   api.Initialize_Plugin();
   if (!o.profile.empty()) api.SetItem(kItemProfilePath, o.profile);
+  // Where the thumbnail print goes ("Print"); the queue of the settings without it.
+  if (!o.output.empty()) api.SetItem(kItemOutputFile, o.output);
   SetPreview(api, pictures, o.image);
 
   std::string report;

@@ -557,6 +557,19 @@ TEST_F(SoftProofTest, SavedListSkipsInvisibleVariantsWithoutAGap) {
   EXPECT_TRUE(ui.Messages().empty());
 }
 
+TEST_F(SoftProofTest, TheOriginalStaysTheOriginalThroughAFile) {
+  auto form = Open(TwoRecordProfile());
+  form->btnOriginal->Click();
+  const std::string path = dir.file("original.gmw");
+  form->SaveVariants(path);
+  EXPECT_EQ(TBigIniFile(path).ReadString("GMW_0", "M#", ""), "-1");
+  ASSERT_TRUE(form->OpenVariants(path));
+  TFGMAWINDOW* v = form->WindowList().Variants().at(0);
+  EXPECT_TRUE(v->IsOriginal());
+  EXPECT_FALSE(v->btnEdit->Enabled());
+  EXPECT_EQ(v->Caption(), "Original");
+}
+
 TEST_F(SoftProofTest, ListOfAnotherProfileLoadsAfterItsMessage) {
   const std::string path = dir.file("other.gmw");
   {

@@ -81,6 +81,19 @@ TEST_F(SoftProofCommandTest, ListFilesCarryTheVariantsFromOneRunToTheNext) {
   EXPECT_NE(out.find(R"("picked": {"rgb": [)"), std::string::npos) << out;
 }
 
+TEST_F(SoftProofCommandTest, ThumbnailPrintWritesAPrinterFileThatInspectAccepts) {
+  ASSERT_EQ(Zezivo("pic.png -o thumb.prn --answer no --click Print --click Accept"), 0) << Err();
+  EXPECT_FALSE(std::filesystem::exists(work + "/thumb.prn"));
+  ASSERT_EQ(Zezivo("pic.png -o thumb.prn --answer yes --click Print --click Accept"), 0) << Err();
+  ASSERT_TRUE(std::filesystem::exists(work + "/thumb.prn"));
+  const std::string inspect = "cd '" + work + "' && '" + ZZ_BUILD_DIR +
+                              "/zezivo' inspect thumb.prn >'" + env.root().file("inspect.txt") +
+                              "' 2>&1";
+  const int rc = std::system(inspect.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 0) << Read(env.root().file("inspect.txt"));
+}
+
 TEST_F(SoftProofCommandTest, StepsThatCannotBePlayedEndWithUsage) {
   const struct {
     const char* args;
