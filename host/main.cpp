@@ -22,6 +22,7 @@
 #include "host/spool_command.h"
 #include "host/tools/colour_command.h"
 #include "host/tools/cups_setup_command.h"
+#include "host/tools/gma_editor_command.h"
 #include "host/tools/mail_command.h"
 #include "host/tools/make_profile_command.h"
 #include "host/tools/printer_file_command.h"
@@ -117,6 +118,14 @@ const std::vector<TCommand>& Commands() {
        "fill in a profile request in its wizard and print the request text; fields and\n"
        "buttons by the caption shown on or beside them, or the control's name (--list)",
        false, [](const TModule*, const std::vector<std::string>& a) { return RequestCommand(a); }},
+      {"gma-editor",
+       "gma-editor [--profile P] [IMAGE] [--click C] [--set C=V] [--menu ITEM]\n"
+       "        [--answer A] [--drag ANCHOR=VALUE [--ctrl]] [--pick R,G,B]\n"
+       "        [--screenshots DIR] [--json] | --list",
+       "open the GMA editor (through Qt with a display and no steps, else played headless)\n"
+       "and print the record, the INSPECT listing and with --json the views' state",
+       false,
+       [](const TModule*, const std::vector<std::string>& a) { return GmaEditorCommand(a); }},
       {"screenshot", "screenshot WINDOW -o FILE.png | --list | --all DIR | --check",
        "draw one of the module's windows through Qt offscreen", false,
        [](const TModule*, const std::vector<std::string>& a) { return ScreenshotCommand(a); }},

@@ -18,6 +18,10 @@
 #include "platform/ui/qt/qt_session.h"
 #endif
 #include "calibration/uprofilewiz.h"
+#include "color/gma_intents.h"
+#include "gmatools/image_preview.h"
+#include "gmatools/umakegma.h"
+#include "host/tools/colour_units.h"
 #include "platform/ui/ui.h"
 #include "plugin/host_contract.h"
 #include "plugin/uprintstatusform.h"
@@ -167,6 +171,52 @@ std::string WizardPageName(int page, const std::string& caption) {
   return "profilewiz-" + std::to_string(page + 1) + "-" + slug;
 }
 
+// The GMA editor on a printer gamut that is the display gamut drawn in by a quarter (black at
+// J 15), a picture of soft gradients, a colour picked, the target curve raised at cyan; with
+// `kclip` the "1. K Clip" method.
+std::unique_ptr<TForm> GmaEditorWindow(bool kclip) {
+  struct Units {
+    TColourUnits colour;
+    ImagePreview preview{colour.transform, colour.conversions};
+  };
+  struct Owned : Units, Tfmakegma {
+    Owned()
+        : Tfmakegma(TGmaEditorUnits{colour.transform, colour.conversions, colour.table,
+                                    colour.curves, &preview}) {}
+    ~Owned() override { DestroyComponents(); }
+  };
+  auto form = std::make_unique<Owned>();
+  GamutBoundary& gb = form->colour.boundary;
+  gb.PrinterGamut = gb.SourceGamut;
+  for (TGamutSegment& s : gb.PrinterGamut.segments) {
+    s.a *= 0.75f;
+    s.b *= 0.75f;
+    s.J = 50.0f + (s.J - 50.0f) * 0.85f;
+  }
+  gb.PrinterBlackJ = 15.0f;
+  form->colour.transform.LcMapEnabled = true;
+  form->chkLcMap->SetChecked(true);
+  TBitmap picture(320, 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      picture.SetPixel(x, y,
+                       ColorFromRGB(uint8_t(x * 255 / 319), uint8_t(255 - y * 255 / 239),
+                                    uint8_t((x + y) * 255 / 558)));
+  form->SetPicture(picture);
+  form->preview.SetPreviewImage(picture);
+  form->SetProfilePath("/opt/quillmont/Profiles/Rezevu RI2-130 Semigloss.icc");
+  if (kclip) {
+    ApplyQuickIntent(form->Record(), TQuickIntent::Saturation, gb.PrinterGamut, gb.PrinterBlackJ);
+    form->COMBOSECTION->SetText(QuickIntentSection(TQuickIntent::Saturation));
+    form->LoadControls();
+  }
+  form->RadioButton3->UserClick();
+  DragAnchor(*form, 7, kclip ? 0.3 : 0.2, false);
+  form->PickColour(ColorFromRGB(40, 170, 210));
+  form->btnInspect->UserClick();
+  return form;
+}
+
 }  // namespace
 
 const std::vector<TScreenshotWindow>& ScreenshotWindows() {
@@ -183,6 +233,10 @@ const std::vector<TScreenshotWindow>& ScreenshotWindows() {
          "window-status-short.png"},
         {"spool", "the spool-file sender", SpoolWindow, "window-spool.png"},
         {"paths", "the system path editor", PathsWindow, "window-paths.png"},
+        {"gma-editor", "the GMA editor, Default method, a colour picked and inspected",
+         [] { return GmaEditorWindow(false); }, "window-gma-editor.png"},
+        {"gma-editor-kclip", "the GMA editor, K Clip method (the Saturation intent)",
+         [] { return GmaEditorWindow(true); }, "window-gma-editor-kclip.png"},
     };
     Tfprofilewiz pages;
     for (int page = 0; page < pages.PageControl1->PageCount(); ++page) {

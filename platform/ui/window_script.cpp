@@ -63,6 +63,12 @@ bool Clickable(const TControl& c) {
   }
 }
 
+// Controls whose text is a caption a person reads on them.
+bool Captioned(const TControl& c) {
+  return c.Kind() == TKind::Button || c.Kind() == TKind::SpeedButton ||
+         c.Kind() == TKind::CheckBox || c.Kind() == TKind::RadioButton;
+}
+
 // Controls a label can name: fields and the things one types or picks in.
 bool Field(const TControl& c) {
   return Typable(c) && c.Kind() != TKind::CheckBox && c.Kind() != TKind::RadioButton;
@@ -283,10 +289,8 @@ std::vector<std::pair<std::string, TControl*>> NamedControls(TForm& form) {
     if (c.Kind() == TKind::Label) {
       if (TControl* field = FieldOf(c); field && !SpokenCaption(c.Caption()).empty())
         named.emplace_back(c.Caption(), field);
-    } else if ((Clickable(c) || Typable(c)) && c.Kind() != TKind::Panel &&
-               !SpokenCaption(c.Caption()).empty() && c.Kind() != TKind::ComboBox &&
-               c.Kind() != TKind::Edit && c.Kind() != TKind::Memo) {
-      // A combo's, an edit's or a memo's text is what was typed, not a name.
+    } else if (Captioned(c) && !SpokenCaption(c.Caption()).empty()) {
+      // Other controls' text is what was typed or chosen in them, not a name.
       named.emplace_back(c.Caption(), &c);
     }
   });

@@ -40,8 +40,10 @@ TEST(ScreenshotCommand, AllWritesEveryPictureAtItsWindowsSize) {
     std::unique_ptr<TForm> form = w.Make();
     const TBitmap picture = LoadImageFile(path);
     EXPECT_EQ(picture.Width(), form->Width());
+    // A window with a main menu is pictured with its menu bar above the client area.
     if (form->Menu()) {
-      EXPECT_GT(picture.Height(), form->Height());  // its menu bar above the client area
+      EXPECT_GT(picture.Height(), form->Height());
+      EXPECT_LT(picture.Height(), form->Height() + 40);
     } else {
       EXPECT_EQ(picture.Height(), form->Height());
     }

@@ -499,13 +499,20 @@ TEST_F(RegistryTest, AWriteThatWaitsForAnotherProgramsLockSaysSo) {
     if (pipe(ready) != 0) return 1;
     const pid_t holder = fork();
     if (holder == 0) {
-      // Another program: takes the write lock, says so, keeps it 1.5 s and lets go.
+      // Another program: takes the write lock, says so, and keeps it until the writer has
+      // said that it waits (at most 4 s, within the writer's 5), however slowly a busy
+      // machine runs the two.
       sqlite3* other = nullptr;
       if (sqlite3_open(DbPath().c_str(), &other) != SQLITE_OK ||
           sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         _exit(1);
       if (write(ready[1], "x", 1) != 1) _exit(2);
-      usleep(1500000);
+      for (int waited = 0; waited < 4000; waited += 50) {
+        std::ifstream said(env_.path("stderr.txt"));
+        const std::string text((std::istreambuf_iterator<char>(said)), {});
+        if (text.find("is locked by another program") != std::string::npos) break;
+        usleep(50000);
+      }
       sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
       sqlite3_close(other);
       _exit(0);

@@ -83,6 +83,7 @@ TEST_F(WindowScript, StepsTravelAsTextAndComeBackAsTheyWere) {
 
 TEST_F(WindowScript, ControlsAreFoundByNameCaptionOrTheirLabel) {
   TStepsForm f;
+  f.Noise->SetValue(5);
   struct Case {
     const char* name;
     bool forClick;
@@ -98,6 +99,7 @@ TEST_F(WindowScript, ControlsAreFoundByNameCaptionOrTheirLabel) {
       {"Dither/Bayer Ordered Dither", true, f.Ordered},  // with its page
       {"General/Bayer Ordered Dither", true, nullptr},   // not on that page
       {"nothing here", true, nullptr},
+      {"5", false, nullptr},  // a spin edit's value is not its name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
