@@ -19,6 +19,7 @@
 #include "host/query_command.h"
 #include "host/queues.h"
 #include "host/settings_command.h"
+#include "host/softproof_command.h"
 #include "host/spool_command.h"
 #include "host/tools/colour_command.h"
 #include "host/tools/cups_setup_command.h"
@@ -83,6 +84,17 @@ const std::vector<TCommand>& Commands() {
       {"gamut-plot", "gamut-plot [--profile P] [--size WxH] -o OUT.png",
        "the printer gamut over the display's", true,
        [](const TModule* m, const std::vector<std::string>& a) { return GamutPlotCommand(*m, a); }},
+      {"softproof",
+       "softproof IMAGE [--profile P] [-o FILE.prn] [--no-gui] [--list] [--json]\n"
+       "        [--tab NAME] [--click CONTROL] [--set CONTROL=VALUE] [--menu ITEM]\n"
+       "        [--answer yes|no|ok|cancel|TEXT] [--pick X,Y] [--open FILE.gmw|FILE.gma]\n"
+       "        [--save FILE.gmw|FILE.gma] [--screenshots DIR]",
+       "the soft-proof window on IMAGE as the job's preview; Accept stores the record in\n"
+       "the driver state; its thumbnail print goes to -o FILE.prn (else the queue of the\n"
+       "settings). Without a display (or with --no-gui) the steps are played in order\n"
+       "and the result and the record are printed (--json: the whole report).",
+       true,
+       [](const TModule* m, const std::vector<std::string>& a) { return SoftProofCommand(*m, a); }},
       {"profile",
        "profile info|find|check|preview|curves [PROFILE] [-o OUT.png]\n"
        "        | report PROFILE [--ti3 DATA] [-o REPORT.png] [--html REPORT.html]",

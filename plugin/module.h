@@ -34,6 +34,7 @@ namespace zezivo {
 class TRegistry;
 class SystemPaths;
 class TQtSession;
+class TFPREVIEWGMA;
 class TForm;
 class TWindowScript;
 
@@ -182,6 +183,18 @@ class Module : public TJobSteps {
   // the pictures written; the steps are used once.
   TModalResult PlayPendingScript(TForm& form,
                                  std::function<void(TWindowScript&)> addVerbs = nullptr);
+  // ---- The soft proof (Choose_Plugin_Data mode 11, softproof_mode.cpp)
+  // Opens the soft-proof window on the driver's record and the job's preview (the test
+  // picture when the host set none); on Accept the record goes into the data block and the
+  // UCR settings are refreshed from the working set. 1 for Accept, else 0.
+  int32_t ChooseSoftProof();
+  // Wires the soft proof's buttons to the windows of other parts (GMA editor, sample wizard,
+  // black-generation editor) before it is shown.
+  std::function<void(TFPREVIEWGMA&)> SoftProofHooks;
+  // The UCR set the black-generation editor works on while a window is open; the windows
+  // copy it into the data block when they end with OK.
+  TUcrSettings UcrWorkingSet{};
+
   // Keys a window adds to the report after its steps (a key and its JSON text).
   std::vector<std::pair<std::string, std::string>>& WindowReport() { return windowReport_; }
   std::string WindowReportJson() const;

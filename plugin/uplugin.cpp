@@ -186,6 +186,8 @@ ZZ_EXPORT void ZZ_CALL Plugin_Free_Profile() {
 ZZ_EXPORT int32_t ZZ_CALL Choose_Plugin_Data(int32_t mode) {
   return Guarded<int32_t>(0, [&]() -> int32_t {
     switch (mode) {
+      case zezivo::kChooseSoftProof:
+        return M().ChooseSoftProof();
       case zezivo::kChooseBestProfile:
         return M().ChooseBestProfile();
       case zezivo::kChooseSaveGmaToProfile:

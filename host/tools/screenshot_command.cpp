@@ -1,5 +1,7 @@
 #include "host/tools/screenshot_command.h"
 
+#include "host/tools/softproof_pictures.h"
+
 #include <cstdio>
 
 #include <unistd.h>
@@ -269,6 +271,7 @@ const std::vector<TScreenshotWindow>& ScreenshotWindows() {
       w.push_back({name, "the profile request wizard, page \"" + caption + "\"",
                    [page] { return WizardPage(page); }, name + ".png"});
     }
+    for (TScreenshotWindow& proof : SoftProofScreenshots()) w.push_back(std::move(proof));
     return w;
   }();
   return windows;
