@@ -36,7 +36,8 @@ TPluginApi::TPluginApi(const TModule& m)
       ZZ_RESOLVE(Plugin_ClosePrinter),
       ZZ_RESOLVE(Finalize_PrintJob),
       ZZ_RESOLVE(Plugin_Status),
-      ZZ_RESOLVE(Plugin_SpoolPrintJob) {}
+      ZZ_RESOLVE(Plugin_SpoolPrintJob),
+      ZZ_RESOLVE(Choose_Plugin_Data) {}
 
 TPictureApi::TPictureApi(const TModule& m)
     : CreateBitmap(m.Get<TCreateBitmapFn>("Zezivo_CreateBitmap")),

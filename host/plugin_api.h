@@ -36,6 +36,7 @@ struct TPluginApi {
   TFinalizePrintJobFn* Finalize_PrintJob;
   TStatusFn* Plugin_Status;
   TSpoolPrintJobFn* Plugin_SpoolPrintJob;
+  TChoosePluginDataFn* Choose_Plugin_Data;
 
   // Datatype items through length-prefixed strings, as the host passes them.
   void SetItem(TDatatypeItem item, const std::string& value) const;

@@ -192,6 +192,13 @@ using TBitmapPixelsFn = int32_t(uint32_t handle, uint8_t* destination, int32_t s
                                 int32_t size);
 using TFreeBitmapFn = int32_t(uint32_t handle);
 
+// The module's windows driven from the command line on this platform: the next window the
+// module opens modally is shown without a display and plays the steps (the text form of
+// platform/ui/window_script.h); the report of the steps last played is one JSON object,
+// copied into the buffer (at most size - 1 bytes and a NUL), its whole length returned.
+using TSetWindowScriptFn = void(const char* steps);
+using TWindowScriptReportFn = int32_t(char* buffer, int32_t size);
+
 // ---- The records ----------------------------------------------------------------------------
 
 inline constexpr int32_t kDriverDataSize = 2240;

@@ -21,6 +21,7 @@
 #include "color/usegment.h"
 #include "engine/ri2_130.h"
 #include "gmatools/image_preview.h"
+#include "platform/ui/ui_types.h"
 #include "plugin/bitmap_handles.h"
 #include "plugin/bitmap_print.h"
 #include "plugin/driver_data.h"
@@ -33,6 +34,8 @@ namespace zezivo {
 class TRegistry;
 class SystemPaths;
 class TQtSession;
+class TForm;
+class TWindowScript;
 
 // The module is the job steps of the host's order: the exports run them, and a bitmap print
 // drives them itself (TJobSteps). Each step of a job runs on the current TPrintJob; without a
@@ -152,6 +155,20 @@ class Module : public TJobSteps {
   // Asks whether to give up after a failed step: true unless the user chooses Retry.
   bool ConfirmContinue();
 
+  // ---- Windows driven from the command line (Zezivo_SetWindowScript)
+  // The steps the next modal window plays instead of waiting for a person; empty: none.
+  void SetWindowScript(std::string encodedSteps);
+  bool HasPendingScript() const { return !pendingScript_.empty(); }
+  // Shows the form modally without a display, plays the pending steps on it (the step
+  // "list" reports the names the steps take and cancels the form), and returns the modal
+  // result. The report keeps the result, the error of a step that could not be played and
+  // the pictures written; the steps are used once.
+  TModalResult PlayPendingScript(TForm& form,
+                                 std::function<void(TWindowScript&)> addVerbs = nullptr);
+  // Keys a window adds to the report after its steps (a key and its JSON text).
+  std::vector<std::pair<std::string, std::string>>& WindowReport() { return windowReport_; }
+  std::string WindowReportJson() const;
+
  private:
   TJobContext JobContext();
 
@@ -191,6 +208,9 @@ class Module : public TJobSteps {
 
   // The job state, from Prepare_PrintJob to Finalize_PrintJob.
   std::unique_ptr<TPrintJob> job_;
+
+  std::string pendingScript_;
+  std::vector<std::pair<std::string, std::string>> windowReport_;
 };
 
 }  // namespace zezivo

@@ -1,8 +1,10 @@
 // The entry points of the plug-in module. Each one catches everything: nothing the module
 // throws may reach the host. Length-prefixed strings travel as the address of their length
 // byte.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "engine/uspoolfile.h"
 #include "platform/core/pstring.h"
@@ -245,4 +247,23 @@ ZZ_EXPORT int32_t ZZ_CALL Zezivo_BitmapPixels(uint32_t handle, uint8_t* destinat
 
 ZZ_EXPORT int32_t ZZ_CALL Zezivo_FreeBitmap(uint32_t handle) {
   return Guarded<int32_t>(0, [&] { return M().Bitmaps().Free(handle) ? 1 : 0; });
+}
+
+// ---- The module's windows driven from the command line (plugin/module.h) ----
+
+ZZ_EXPORT void ZZ_CALL Zezivo_SetWindowScript(const char* steps) {
+  Guarded([&] { M().SetWindowScript(steps ? steps : ""); });
+}
+
+ZZ_EXPORT int32_t ZZ_CALL Zezivo_WindowScriptReport(char* buffer, int32_t size) {
+  return Guarded<int32_t>(0, [&] {
+    const std::string report = M().WindowReportJson();
+    if (buffer && size > 0) {
+      const std::size_t n =
+          std::min<std::size_t>(report.size(), static_cast<std::size_t>(size - 1));
+      std::memcpy(buffer, report.data(), n);
+      buffer[n] = 0;
+    }
+    return static_cast<int32_t>(report.size());
+  });
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/prn_reader.h"
+#include "platform/core/json.h"
 #include "platform/graphics/imagefile.h"
 
 namespace zezivo::host {
@@ -71,15 +72,6 @@ void RenderPng(const TPrnFile& f, const std::string& path) {
     }
   }
   SavePngFile(bmp, path);
-}
-
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
 }
 
 void PrintJson(const TPrnFile& f, const std::string& file) {

@@ -14,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/headless/headless_renderer.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/window_script.h"
 
 #ifdef ZEZIVO_HAVE_QT
 #include "platform/ui/qt/qt_session.h"
@@ -86,24 +87,6 @@ void GoToPage(Tfprofilewiz& wiz, int page) {
   }
 }
 
-int PageOf(const TControl& control) {
-  for (const TControl* c = &control; c; c = c->Parent())
-    if (c->Kind() == TKind::TabSheet) return static_cast<const TTabSheet*>(c)->PageIndex();
-  return -1;
-}
-
-// A caption as a person names it: without the accelerator mark, the closing colon or the
-// "Next >" arrow, in any case.
-std::string Spoken(const std::string& caption) {
-  std::string s;
-  for (char ch : caption)
-    if (ch != '&') s += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  while (!s.empty() && (s.back() == ':' || s.back() == ' ' || s.back() == '>' || s.back() == '.'))
-    s.pop_back();
-  while (!s.empty() && (s.front() == ' ' || s.front() == '<')) s.erase(s.begin());
-  return s;
-}
-
 bool Typable(const TControl& c) {
   return c.Kind() == TKind::Edit || c.Kind() == TKind::ComboBox;
 }
@@ -113,32 +96,11 @@ bool Clickable(const TControl& c) {
          c.Kind() == TKind::CheckBox || c.Kind() == TKind::SpeedButton;
 }
 
-// The field a label names: the typable control beside it, on its row.
-TControl* FieldOf(const TControl& label) {
-  if (!label.Parent()) return nullptr;
-  for (TControl* c : label.Parent()->Controls())
-    if (Typable(*c) && c->Left() > label.Left() && std::abs(c->Top() - label.Top()) <= 8) return c;
-  return nullptr;
-}
-
-void Walk(TControl& parent, const std::function<void(TControl&)>& visit) {
-  for (TControl* c : parent.Controls()) {
-    visit(*c);
-    Walk(*c, visit);
-  }
-}
-
-// What a person can fill in or click, with the names they see: (caption, control).
+// What a person can fill in or click on the wizard, with the names they see.
 std::vector<std::pair<std::string, TControl*>> NamedControls(Tfprofilewiz& wiz) {
   std::vector<std::pair<std::string, TControl*>> named;
-  Walk(wiz, [&](TControl& c) {
-    if (c.Kind() == TKind::Label) {
-      if (TControl* field = FieldOf(c); field && !Spoken(c.Caption()).empty())
-        named.emplace_back(c.Caption(), field);
-    } else if (Clickable(c) && !Spoken(c.Caption()).empty()) {
-      named.emplace_back(c.Caption(), &c);
-    }
-  });
+  for (const auto& n : zezivo::NamedControls(wiz))
+    if (Typable(*n.second) || Clickable(*n.second)) named.push_back(n);
   return named;
 }
 
@@ -148,14 +110,15 @@ TControl* FindControl(Tfprofilewiz& wiz, const std::string& name, bool click) {
   if (TControl* c = wiz.Find<TControl>(name)) return c;
   std::string page, caption = name;
   if (const auto slash = name.rfind('/'); slash != std::string::npos) {
-    page = Spoken(name.substr(0, slash));
+    page = SpokenCaption(name.substr(0, slash));
     caption = name.substr(slash + 1);
   }
   for (const auto& [shown, control] : NamedControls(wiz)) {
-    if (Spoken(shown) != Spoken(caption) || (click ? !Clickable(*control) : !Typable(*control)))
+    if (SpokenCaption(shown) != SpokenCaption(caption) ||
+        (click ? !Clickable(*control) : !Typable(*control)))
       continue;
-    const int at = PageOf(*control);
-    if (page.empty() || (at >= 0 && Spoken(wiz.PageControl1->Page(at)->Caption()) == page))
+    const int at = PageIndexOf(*control);
+    if (page.empty() || (at >= 0 && SpokenCaption(wiz.PageControl1->Page(at)->Caption()) == page))
       return control;
   }
   return nullptr;
@@ -168,7 +131,7 @@ std::optional<std::string> ApplyEntries(Tfprofilewiz& wiz, const std::vector<Ent
     if (!c)
       return "the wizard has no " + std::string(e.click ? "button" : "field") + " '" + e.control +
              "' ('zezivo request --list' names them)";
-    const int page = PageOf(*c);
+    const int page = PageIndexOf(*c);
     if (page >= 0) GoToPage(wiz, page);
     bool done = false;
     if (e.click) {
@@ -186,17 +149,7 @@ std::optional<std::string> ApplyEntries(Tfprofilewiz& wiz, const std::vector<Ent
 }
 
 std::string PictureName(int page, const std::string& caption) {
-  std::string slug;
-  for (char ch : caption) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u)) {
-      slug += static_cast<char>(std::tolower(u));
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug += '-';
-    }
-  }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  return "profilewiz-" + std::to_string(page + 1) + "-" + slug + ".png";
+  return "profilewiz-" + std::to_string(page + 1) + "-" + PictureSlug(caption) + ".png";
 }
 
 int Screenshots(const Options& o, TRegistry& registry, std::ostream& out) {
@@ -238,25 +191,26 @@ int RequestCommand(const std::vector<std::string>& args, TRegistry& registry, bo
     Tfprofilewiz wiz;
     const auto named = NamedControls(wiz);
     const auto shared = [&](const std::string& caption) {
-      return std::count_if(named.begin(), named.end(),
-                           [&](const auto& n) { return Spoken(n.first) == Spoken(caption); }) > 1;
+      return std::count_if(named.begin(), named.end(), [&](const auto& n) {
+               return SpokenCaption(n.first) == SpokenCaption(caption);
+             }) > 1;
     };
     const auto show = [&](const std::string& prefix, const std::string& caption,
                           const TControl& control) {
       const bool click = Clickable(control);
-      out << "  " << (click ? "--click '" : "--set '") << prefix << Spoken(caption)
+      out << "  " << (click ? "--click '" : "--set '") << prefix << SpokenCaption(caption)
           << (click ? "'" : "=TEXT'") << "  (" << control.Name() << ")\n";
     };
     for (int page = 0; page < wiz.PageControl1->PageCount(); ++page) {
       const std::string title = wiz.PageControl1->Page(page)->Caption();
       out << title << ":\n";
       for (const auto& [caption, control] : named)
-        if (PageOf(*control) == page)
-          show(shared(caption) ? Spoken(title) + "/" : "", caption, *control);
+        if (PageIndexOf(*control) == page)
+          show(shared(caption) ? SpokenCaption(title) + "/" : "", caption, *control);
     }
     out << "Buttons:\n";
     for (const auto& [caption, control] : named)
-      if (PageOf(*control) < 0) show("", caption, *control);
+      if (PageIndexOf(*control) < 0) show("", caption, *control);
     return 0;
   }
   if (o.screenshots) return Screenshots(o, registry, out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "platform/core/errors.h"
 #include "platform/ui/controls.h"
@@ -48,6 +49,53 @@ TModalResult UnattendedResult(const TMessageRequest& request) {
   return ButtonResult(button);
 }
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string ButtonWord(TMsgDlgButtons b) {
+  switch (b) {
+    case mbYes:
+      return "yes";
+    case mbNo:
+      return "no";
+    case mbOK:
+      return "ok";
+    case mbCancel:
+      return "cancel";
+    case mbAbort:
+      return "abort";
+    case mbRetry:
+      return "retry";
+    case mbIgnore:
+      return "ignore";
+    case mbAll:
+      return "all";
+    default:
+      return "";
+  }
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+// "#RRGGBB" or "R,G,B" (each 0..255).
+std::optional<TColor> ParseColorWords(const std::string& word) {
+  unsigned r = 0, g = 0, b = 0;
+  char tail = 0;
+  if (word.size() == 7 && word[0] == '#' &&
+      std::sscanf(word.c_str() + 1, "%2x%2x%2x%c", &r, &g, &b, &tail) == 3)
+    return ColorFromRGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+  if (std::sscanf(word.c_str(), "%u,%u,%u%c", &r, &g, &b, &tail) == 3 && r < 256 && g < 256 &&
+      b < 256)
+    return ColorFromRGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+  return std::nullopt;
+}
+
 }  // namespace
 
 THeadlessRenderer::THeadlessRenderer() = default;
@@ -81,6 +129,10 @@ void THeadlessRenderer::Post(std::function<void()> action) {
 
 void THeadlessRenderer::AnswerPopup(std::string itemName) {
   popupAnswers_.push_back(std::move(itemName));
+}
+
+void THeadlessRenderer::AnswerInWords(std::string answer) {
+  wordAnswers_.push_back(std::move(answer));
 }
 
 void THeadlessRenderer::SetConsole(std::FILE* stream) {
@@ -195,10 +247,27 @@ void THeadlessRenderer::UpdateConsoleLine() {
 TModalResult THeadlessRenderer::MessageBox(const TMessageRequest& request) {
   TShownMessage shown;
   shown.Request = request;
+  std::optional<TModalResult> worded;
+  if (messageAnswers_.empty() && !wordAnswers_.empty()) {
+    const std::string word = Lower(wordAnswers_.front());
+    wordAnswers_.pop_front();
+    for (TMsgDlgButtons b : ButtonsOf(request.Buttons))
+      if (ButtonWord(b) == word) worded = ButtonResult(b);
+    if (!worded) {
+      std::string offered;
+      for (TMsgDlgButtons b : ButtonsOf(request.Buttons))
+        offered += (offered.empty() ? "" : ", ") + ButtonWord(b);
+      misfits_.push_back("the answer '" + word + "' fits no button of the message \"" +
+                         OneLine(request.Text) + "\" (it offers " + offered + ")");
+    }
+  }
   if (!messageAnswers_.empty()) {
     shown.Result = messageAnswers_.front();
     shown.Answered = true;
     messageAnswers_.pop_front();
+  } else if (worded) {
+    shown.Result = *worded;
+    shown.Answered = true;
   } else {
     shown.Result = UnattendedResult(request);
     if (console_) {
@@ -219,6 +288,9 @@ std::optional<std::string> THeadlessRenderer::InputBox(const TInputRequest& requ
   if (!inputAnswers_.empty()) {
     answer = std::move(inputAnswers_.front());
     inputAnswers_.pop_front();
+  } else if (!wordAnswers_.empty()) {
+    if (Lower(wordAnswers_.front()) != "cancel") answer = wordAnswers_.front();
+    wordAnswers_.pop_front();
   }
   inputs_.push_back({request, answer});
   return answer;
@@ -229,6 +301,9 @@ std::optional<std::string> THeadlessRenderer::FileDialog(const TFileDialogReques
   if (!fileAnswers_.empty()) {
     answer = std::move(fileAnswers_.front());
     fileAnswers_.pop_front();
+  } else if (!wordAnswers_.empty()) {
+    if (Lower(wordAnswers_.front()) != "cancel") answer = wordAnswers_.front();
+    wordAnswers_.pop_front();
   }
   fileDialogs_.push_back({request, answer});
   return answer;
@@ -239,6 +314,13 @@ std::optional<TColor> THeadlessRenderer::ColorDialog(TColor) {
   if (!colorAnswers_.empty()) {
     answer = colorAnswers_.front();
     colorAnswers_.pop_front();
+  } else if (!wordAnswers_.empty()) {
+    const std::string word = wordAnswers_.front();
+    wordAnswers_.pop_front();
+    if (Lower(word) != "cancel") {
+      answer = ParseColorWords(word);
+      if (!answer) misfits_.push_back("the answer '" + word + "' is no colour (#RRGGBB or R,G,B)");
+    }
   }
   return answer;
 }

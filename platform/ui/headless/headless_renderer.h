@@ -65,6 +65,15 @@ class THeadlessRenderer : public TRenderer {
   void Post(std::function<void()> action);
   // The item a pop-up menu chooses next time it drops down (nullptr: none).
   void AnswerPopup(std::string itemName);
+  // An answer in words for whichever dialog opens next, as a person gives it on the command
+  // line: a message box takes the name of one of its buttons ("yes", "no", "ok", "cancel",
+  // "abort", "retry", "ignore", "all"), an input box the text ("cancel" cancels it), a file
+  // dialog the path ("cancel" cancels it), a colour dialog "#RRGGBB" or "R,G,B" ("cancel"
+  // cancels it). The typed answers above go first. An answer that does not fit the dialog it
+  // reaches leaves the dialog at its default and is kept in AnswerMisfits.
+  void AnswerInWords(std::string answer);
+  size_t PendingWordAnswers() const { return wordAnswers_.size(); }
+  const std::vector<std::string>& AnswerMisfits() const { return misfits_; }
 
   // --- what was shown
   const std::vector<TShownMessage>& Messages() const { return messages_; }
@@ -122,6 +131,8 @@ class THeadlessRenderer : public TRenderer {
   std::deque<std::optional<TColor>> colorAnswers_;
   std::deque<std::function<void()>> posted_;
   std::deque<std::string> popupAnswers_;
+  std::deque<std::string> wordAnswers_;
+  std::vector<std::string> misfits_;
   std::vector<TShownMessage> messages_;
   std::vector<TShownInput> inputs_;
   std::vector<TShownFileDialog> fileDialogs_;
