@@ -221,7 +221,8 @@ Tfprintwiz::Tfprintwiz(TSampleWizardLink link, TComponent* owner)
   SetBounds(0, 0, 472, 349);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  for (int i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Page(i)->SetTabVisible(false);
+  // A person may also go to a page by its tab; the buttons follow the page either way.
+  PageControl1->OnChange = [this](TComponent*) { PageChanged(); };
   PageControl1->SetActivePage(TabIntro);
 
   TFont title = lblIntroTitle->Font();
