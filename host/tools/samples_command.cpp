@@ -17,6 +17,12 @@
 #include "platform/fs/fs.h"
 #include "platform/graphics/imagefile.h"
 #include "platform/ini/bigini.h"
+#include "platform/ui/application.h"
+#include "platform/ui/headless/headless_renderer.h"
+#include "platform/ui/window_script.h"
+#ifdef ZEZIVO_HAVE_QT
+#include "platform/ui/qt/qt_session.h"
+#endif
 
 namespace zezivo::host {
 
@@ -153,9 +159,67 @@ std::vector<TGmaRecord> SampleRecords(const std::optional<std::string>& gmw,
   return records;
 }
 
+// Shows the form modally without a display and plays the command line's window steps on it
+// (--controls: prints the names the steps take instead). The form's modal result.
+TModalResult PlayWindow(TForm& form, const TWindowSteps& steps, bool listControls) {
+  TWindowScript script(steps);
+#ifdef ZEZIVO_HAVE_QT
+  script.SetScreenshotter([](TForm& f, const std::string& path) { RenderFormToPng(f, path); });
+#endif
+  std::unique_ptr<TRenderer> previous =
+      Application().InstallRenderer(std::make_unique<THeadlessRenderer>());
+  auto& headless = static_cast<THeadlessRenderer&>(Application().Renderer());
+  std::string error;
+  // Windows the form opens itself (the chart dialog, the picture editor) close unplayed.
+  headless.ScriptModal(form.Name(), [&](TForm& shown) {
+    if (listControls) {
+      std::printf("%s", ListNamedControls(shown).c_str());
+      shown.SetModalResult(mrCancel);
+      return;
+    }
+    try {
+      script.Play(shown);
+    } catch (const ZWindowStepError& e) {
+      error = e.what();
+      shown.SetModalResult(mrCancel);
+    }
+  });
+  TModalResult result = mrCancel;
+  try {
+    result = form.ShowModal();
+  } catch (...) {
+    Application().InstallRenderer(std::move(previous));
+    throw;
+  }
+  Application().InstallRenderer(std::move(previous));
+  for (const std::string& shot : script.Screenshots()) std::printf("%s\n", shot.c_str());
+  if (!error.empty()) throw UsageError(error);
+  return result;
+}
+
+// The variants as the window list saves them: GMW_0 … and the list's section.
+void SaveGmwFile(const std::string& path, const std::vector<TGmaRecord>& records,
+                 const std::string& profile) {
+  TBigIniFile ini = TBigIniFile::FromText("");
+  for (std::size_t n = 0; n < records.size(); ++n)
+    WriteGmaRecord(records[n], "GMW_" + std::to_string(n), ini);
+  ini.WriteString("GMA WINDOWS", "PROFILENAME", ExtractFileName(profile));
+  ini.WriteInteger("GMA WINDOWS", "COUNT", static_cast<int>(records.size()));
+  ini.SetFileName(path);
+  ini.UpdateFile();
+}
+
 }  // namespace
 
-int SamplesCommand(const TModule& module, const std::vector<std::string>& argv) {
+int SamplesCommand(const TModule& module, const std::vector<std::string>& all) {
+  std::vector<std::string> argv;
+  TWindowSteps steps;
+  try {
+    steps = ParseWindowSteps(all, {}, argv);
+  } catch (const ZWindowStepError& e) {
+    throw UsageError(e.what());
+  }
+  bool wizard = false, controls = false;
   TPrintTarget t;
   std::string image;
   std::optional<std::string> gmw, header;
@@ -189,6 +253,10 @@ int SamplesCommand(const TModule& module, const std::vector<std::string>& argv) 
       }
     } else if (a == "--header") {
       header = args.Value(a);
+    } else if (a == "--wizard") {
+      wizard = true;
+    } else if (a == "--controls") {
+      wizard = controls = true;
     } else if (!a.empty() && a[0] == '-') {
       args.Unknown(a);
     } else if (image.empty()) {
@@ -198,7 +266,8 @@ int SamplesCommand(const TModule& module, const std::vector<std::string>& argv) 
     }
   }
   if (image.empty()) throw UsageError("samples needs an IMAGE");
-  CheckTarget("samples", t, !t.sheetPng);
+  if (!steps.empty() && !wizard) throw UsageError("window steps (--click, --set …) need --wizard");
+  CheckTarget("samples", t, !t.sheetPng && !wizard);
   image = CheckInputFile("image", image, TFileKind::Image);
   if (gmw) gmw = CheckInputFile("GMW file", *gmw, TFileKind::Any);
   if (header) header = CheckInputFile("header picture", *header, TFileKind::Image);
@@ -213,7 +282,8 @@ int SamplesCommand(const TModule& module, const std::vector<std::string>& argv) 
   }
   const std::vector<TGmaRecord> records = SampleRecords(gmw, t.profile);
 
-  if (roll) {
+  double mediaMm = 0;
+  if (roll || wizard) {
     // The roll is the media width of the driver's settings (millimetres).
     const TPluginApi api(module);
     api.Initialize_Plugin();
@@ -222,15 +292,42 @@ int SamplesCommand(const TModule& module, const std::vector<std::string>& argv) 
       media = std::stod(api.GetItem(kItemMediaWidth));
     } catch (...) {
     }
-    pageMm = media > 0 ? media : kUnknownRollMm;
+    mediaMm = media;
+    if (roll) pageMm = media > 0 ? media : kUnknownRollMm;
   }
-  TSampleLayoutInput li{preview.Width(),
-                        preview.Height(),
-                        static_cast<int>(records.size()),
-                        tileMm,
-                        gapMm,
-                        pageMm,
-                        header.has_value()};
+  if (wizard) {
+    // The wizard as the soft proof opens it, on the records given; its print is the module's.
+    TSampleWizardLink link;
+    link.VisibleRecords = [&] { return records; };
+    link.WindowFolder = HostDir();
+    link.SaveVariants = [&](const std::string& path) {
+      SaveGmwFile(path, records, t.profile);
+      std::printf("%s\n", path.c_str());
+      return true;
+    };
+    link.Preview = &preview;
+    link.Transform = &units.transform;
+    link.Conversions = &units.conversions;
+    link.MediaWidthUm = static_cast<int32_t>(std::lround(mediaMm * 1000));
+    link.Chart = {&units.boundary, &units.conversions, t.profile, HostDir(), {}};
+    std::optional<TBitmap> printed;
+    int printedDpi = 0;
+    link.Print = [&](int, const TBitmap& sheet, int xdpi, int) {
+      printed = sheet;
+      printedDpi = xdpi;
+    };
+    link.ShowModal = [&](TForm& form) { return PlayWindow(form, steps, controls); };
+    const TModalResult result = RunSampleWizard(link);
+    if (controls) return kExitOk;
+    if (printed) {
+      SaveSheetPng(t, *printed, units.conversions, printedDpi);
+      if (t.output || t.queue) PrintSheet(module, t, *printed, printedDpi, "Samples");
+    }
+    return result == mrOk ? kExitOk : kExitInput;
+  }
+  TSampleLayoutInput li{
+      preview.Width(), preview.Height(),  static_cast<int>(records.size()), tileMm, gapMm,
+      pageMm,          header.has_value()};
   TSampleSheetInput in;
   in.Layout = ComputeSampleLayout(li);
   in.PreviewWidth = preview.Width();
@@ -252,7 +349,15 @@ int SamplesCommand(const TModule& module, const std::vector<std::string>& argv) 
   return kExitOk;
 }
 
-int ChartCommand(const TModule& module, const std::vector<std::string>& argv) {
+int ChartCommand(const TModule& module, const std::vector<std::string>& all) {
+  std::vector<std::string> argv;
+  TWindowSteps steps;
+  try {
+    steps = ParseWindowSteps(all, {}, argv);
+  } catch (const ZWindowStepError& e) {
+    throw UsageError(e.what());
+  }
+  bool dialog = false, controls = false;
   TPrintTarget t;
   std::optional<double> hue;
   std::optional<std::string> anchor, name;
@@ -279,6 +384,10 @@ int ChartCommand(const TModule& module, const std::vector<std::string>& argv) {
       name = args.Value(a);
     } else if (a == "--list") {
       list = true;
+    } else if (a == "--dialog") {
+      dialog = true;
+    } else if (a == "--controls") {
+      dialog = controls = true;
     } else {
       args.Unknown(a);
     }
@@ -289,6 +398,26 @@ int ChartCommand(const TModule& module, const std::vector<std::string>& argv) {
   if (anchor) {
     for (const TChartAnchor& c : ChartAnchors())
       if (c.Name == *anchor) hue = c.HueDegrees;
+  }
+  if (dialog) {
+    // The dialog as the wizard opens it; its print is the module's, its lists go to the host
+    // folder.
+    TColourUnits units;
+    units.profiles.LoadProfile(t.profile, false, 0.0);
+    TColourChartContext context{&units.boundary, &units.conversions, t.profile, HostDir(), {}};
+    std::optional<TBitmap> printed;
+    context.Print = [&](int, const TBitmap& sheet, int, int) { printed = sheet; };
+    Tfcolchart form(context);
+    if (hue) form.SetHue(*hue);
+    const TModalResult result = PlayWindow(form, steps, controls);
+    (void)result;
+    if (controls) return kExitOk;
+    if (printed) {
+      SaveSheetPng(t, *printed, units.conversions, kChartPrintDpi);
+      if (t.output || t.queue) PrintSheet(module, t, *printed, kChartPrintDpi, "Color chart");
+    }
+    if (!form.LastListPath().empty()) std::printf("%s\n", form.LastListPath().c_str());
+    return kExitOk;
   }
   // The standard colour the hue selects, as the dialog's combo box follows it.
   const std::string anchorName =
