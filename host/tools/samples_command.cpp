@@ -392,9 +392,11 @@ int ChartCommand(const TModule& module, const std::vector<std::string>& all) {
       args.Unknown(a);
     }
   }
-  if (hue.has_value() == anchor.has_value())
-    throw UsageError("chart needs --hue DEG or --anchor NAME");
-  CheckTarget("chart", t, !list && !t.sheetPng);
+  if (!steps.empty() && !dialog) throw UsageError("window steps (--click, --set …) need --dialog");
+  if (hue.has_value() && anchor.has_value())
+    throw UsageError("chart takes --hue DEG or --anchor NAME, not both");
+  if (!dialog && !hue && !anchor) throw UsageError("chart needs --hue DEG or --anchor NAME");
+  CheckTarget("chart", t, !list && !t.sheetPng && !dialog);
   if (anchor) {
     for (const TChartAnchor& c : ChartAnchors())
       if (c.Name == *anchor) hue = c.HueDegrees;

@@ -235,5 +235,42 @@ TEST_F(SamplesCommandTest, RefusedCommandLinesAndInputs) {
   EXPECT_FALSE(std::filesystem::exists(env.host() + "Profiles/ColorCharts"));
 }
 
+TEST_F(SamplesCommandTest, WizardAndChartDialogPlayTheWindowSteps) {
+  // The wizard walked to its last page with medium tiles and printed; its variants are saved
+  // as the host folder's first sample file.
+  ASSERT_EQ(Zezivo("samples '" + Path("photo.png") + "' --profile '" + Path("ball.icc") +
+                   "' --wizard --tab 'tile size' --click 'medium tiles (2 inch)' --tab finished "
+                   "--answer ok --click print -o '" +
+                   Path("w.prn") + "'"),
+            0)
+      << Stderr();
+  std::string json;
+  ASSERT_EQ(Zezivo("inspect '" + Path("w.prn") + "' --json", &json), 0);
+  EXPECT_EQ(JsonNumber(json, "rows"), 110 * 6);  // 120 dpi
+  const TBigIniFile gmw(env.host() + "GMW0001.GMW");
+  EXPECT_EQ(gmw.ReadInteger("GMA WINDOWS", "COUNT", 0), 3);
+  EXPECT_EQ(gmw.ReadString("GMW_1", "DESC", ""), "Vivid");
+  // Cancelled: nothing printed, nothing saved.
+  EXPECT_EQ(Zezivo("samples '" + Path("photo.png") + "' --profile '" + Path("ball.icc") +
+                   "' --wizard --click cancel -o '" + Path("c.prn") + "'"),
+            1);
+  EXPECT_FALSE(FileExists(Path("c.prn")));
+  EXPECT_FALSE(FileExists(env.host() + "GMW0002.GMW"));
+  // A control the wizard does not have is a wrong command line.
+  EXPECT_EQ(Zezivo("samples '" + Path("photo.png") + "' --profile '" + Path("ball.icc") +
+                   "' --wizard --click nonsense"),
+            2);
+  EXPECT_NE(Stderr().find("nonsense"), std::string::npos);
+
+  // The chart dialog: named, printed and saved through its questions.
+  ASSERT_EQ(Zezivo("chart --profile '" + Path("ball.icc") +
+                   "' --dialog --anchor Jade --answer 'jade one' --answer no --answer yes "
+                   "--click print"),
+            0)
+      << Stderr();
+  EXPECT_EQ(ReadText(env.host() + "Profiles/ColorCharts/jade one.ini").substr(0, 39),
+            "[ColorChart Info]\r\nChartName=jade one\r\n");
+}
+
 }  // namespace
 }  // namespace zezivo
