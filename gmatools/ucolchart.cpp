@@ -289,8 +289,12 @@ void Tfcolchart::btnPrintClick(TComponent*) {
   if (!InputQuery(kChartNameCaption, kChartNamePrompt, name) || name.empty()) return;
   last_ = BuildColourChart(kChartPrintWidth, kChartPrintHeight, name, true, true, Hue() * kDegree,
                            *context_.Boundary, *context_.Conversions);
-  if (MessageDlg(kChartPrintQuestion, mtConfirmation, mbYesNo) == mrYes && context_.Print)
-    context_.Print(kSheetPrintCommand, last_.Picture, kChartPrintDpi, kChartPrintDpi);
+  if (MessageDlg(kChartPrintQuestion, mtConfirmation, mbYesNo) == mrYes) {
+    // Like every sheet of the tools it also goes to the clipboard, printed or not.
+    if (context_.Print)
+      context_.Print(kSheetPrintCommand, last_.Picture, kChartPrintDpi, kChartPrintDpi);
+    Clipboard().SetBitmap(last_.Picture);
+  }
   if (MessageDlg(kChartSaveQuestion, mtConfirmation, mbYesNo) != mrYes) return;
   const std::string path = SpotColourFolder(context_.HostFolder) + name + ".ini";
   if (const std::optional<std::string> problem = ChartNameProblem(name)) {

@@ -273,6 +273,7 @@ TEST_F(ColourChartDialogTest, PrintAsksNamePrintsAndSavesTheList) {
   EXPECT_EQ(ReadFileBytes(path), expected);
   EXPECT_EQ(dlg.LastChart().List[1], "ChartName=My Red Chart");
   EXPECT_EQ(dlg.LastChart().Picture.Pixel(0, 0), kEncodedWhite);
+  EXPECT_EQ(R().ClipboardBitmap(), dlg.LastChart().Picture);
 }
 
 TEST_F(ColourChartDialogTest, AnswersStopPrintOrSaveEachOnTheirOwn) {
@@ -344,6 +345,7 @@ TEST_F(ColourChartDialogTest, WithoutACallbackNothingPrints) {
   dlg.btnPrint->UserClick();
   EXPECT_TRUE(printed.empty());
   EXPECT_EQ(dlg.LastChart().Picture.Width(), 810);
+  EXPECT_EQ(R().ClipboardBitmap(), dlg.LastChart().Picture);
 }
 
 }  // namespace
