@@ -693,5 +693,18 @@ TEST_F(SampleWizardTest, ColorChartsOpensTheChartDialog) {
   EXPECT_EQ(caption, "Custom Color Charts");
 }
 
+TEST_F(SampleWizardTest, ASheetThatCannotBeMadeIsSaidAndNothingPrints) {
+  Tfprintwiz wiz(Link());
+  wiz.Start({}, env.host() + "GMW0001.GMW");  // no variants: no tiles, no sheet
+  EXPECT_EQ(wiz.lblArrangement->Caption(), "0 x 0 tiles.");
+  GoToPage(wiz, 4);
+  EXPECT_TRUE(wiz.btnPrint->UserClick());
+  ASSERT_EQ(R().Messages().size(), 1u);
+  EXPECT_EQ(R().Messages()[0].Request.Text, "Unable to generate preview!");
+  EXPECT_TRUE(printed.empty());
+  EXPECT_FALSE(R().ClipboardBitmap());
+  EXPECT_EQ(wiz.ModalResult(), mrNone);
+}
+
 }  // namespace
 }  // namespace zezivo
