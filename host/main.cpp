@@ -29,6 +29,7 @@
 #include "host/tools/printer_file_command.h"
 #include "host/tools/profile_command.h"
 #include "host/tools/request_command.h"
+#include "host/tools/samples_command.h"
 #include "host/tools/screenshot_command.h"
 
 namespace {
@@ -136,6 +137,26 @@ const std::vector<TCommand>& Commands() {
        "and print the record, the INSPECT listing and with --json the views' state",
        false,
        [](const TModule*, const std::vector<std::string>& a) { return GmaEditorCommand(a); }},
+      {"samples",
+       "samples IMAGE --profile P [--gmw FILE.gmw] [--tile small|medium|large|MM]\n"
+       "        [--gap MM] [--page letter|roll|MM] [--header PICTURE] [--mode M]\n"
+       "        (-o OUT.prn | --queue N|NAME) [--sheet OUT.png]\n"
+       "        [--wizard [--click C] [--set C=V] [--answer A] [--screenshots DIR] | --controls]",
+       "print a sheet of thumbnails of the image, one per GMA variant of FILE.gmw (or per\n"
+       "GMA record of the profile), as the sample print wizard does; --sheet also saves\n"
+       "the sheet for looking at; --wizard plays the steps on the wizard itself (its print\n"
+       "goes to -o or --queue), --controls names what they take",
+       true,
+       [](const TModule* m, const std::vector<std::string>& a) { return SamplesCommand(*m, a); }},
+      {"chart",
+       "chart --profile P (--hue DEG | --anchor NAME) [--name NAME] [--mode M]\n"
+       "        [-o OUT.prn | --queue N|NAME] [--list] [--sheet OUT.png]\n"
+       "        [--dialog [--click C] [--set C=V] [--answer A] [--screenshots DIR] | --controls]",
+       "print a colour chart of one hue across the printer's lightness and chroma; --list\n"
+       "saves its colours as a spot colour list under Profiles/ColorCharts of the host folder;\n"
+       "--dialog plays the steps on the chart dialog itself",
+       true,
+       [](const TModule* m, const std::vector<std::string>& a) { return ChartCommand(*m, a); }},
       {"screenshot", "screenshot WINDOW -o FILE.png | --list | --all DIR | --check",
        "draw one of the module's windows through Qt offscreen", false,
        [](const TModule*, const std::vector<std::string>& a) { return ScreenshotCommand(a); }},

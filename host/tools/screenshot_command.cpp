@@ -24,7 +24,14 @@
 #include "gmatools/image_preview.h"
 #include "gmatools/umakegma.h"
 #include "host/tools/colour_units.h"
+#include "color/color_conversions.h"
+#include "color/gamut_transform.h"
+#include "color/usegment.h"
+#include "gmatools/image_preview.h"
+#include "gmatools/ucolchart.h"
+#include "gmatools/uprintwiz.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/window_script.h"
 #include "plugin/host_contract.h"
 #include "plugin/uplugincustomform.h"
 #include "plugin/uprintstatusform.h"
@@ -239,6 +246,82 @@ std::unique_ptr<TForm> CustomModePage(const char* page) {
   return form;
 }
 
+// What the pictures of the sample wizard and the colour chart draw with: the test picture as
+// the job's preview, and the display's own gamut standing in for a printer's.
+struct TSampleUnits {
+  TSampleUnits() {
+    boundary.BuildRgbGamut(conversions);
+    boundary.PrinterGamut = boundary.SourceGamut;
+    preview.SetPreviewImage(MakeTestPicture());
+  }
+  TColourChartContext Chart() {
+    return {&boundary, &conversions, "/opt/quillmont/Profiles/Glossy.icc", kInstallDir, {}};
+  }
+  Ciecam97s cam;
+  ColourConversions conversions{cam};
+  GamutBoundary boundary;
+  GamutTransform transform{boundary, &conversions};
+  ImagePreview preview{transform, conversions};
+};
+
+// The sample print wizard on one of its pages, opened on three variants of the test picture.
+std::unique_ptr<TForm> SampleWizardPage(int page) {
+  struct Owned : Tfprintwiz {
+    Owned(std::unique_ptr<TSampleUnits> u, TSampleWizardLink link)
+        : Tfprintwiz(std::move(link)), units(std::move(u)) {}
+    ~Owned() override { DestroyComponents(); }
+    std::unique_ptr<TSampleUnits> units;
+  };
+  auto units = std::make_unique<TSampleUnits>();
+  TSampleWizardLink link;
+  link.Preview = &units->preview;
+  link.Transform = &units->transform;
+  link.Conversions = &units->conversions;
+  link.Chart = units->Chart();
+  auto wiz = std::make_unique<Owned>(std::move(units), std::move(link));
+  std::vector<TGmaRecord> records;
+  for (const char* desc : {"Default", "Accurate", "Saturation", "Photo"}) {
+    records.push_back(DefaultGmaRecord());
+    records.back().Desc.assign(desc);
+  }
+  wiz->Start(std::move(records), std::string(kInstallDir) + "GMW0003.GMW");
+  // A company header as a customer would make one.
+  TBitmap header(240, 120, pf24bit);
+  TCanvas& c = header.Canvas();
+  c.Brush = {ColorFromRGB(24, 64, 120), bsSolid};
+  c.FillRect(Rect(0, 0, 240, 36));
+  c.Font.Name = "Arial";
+  c.Font.SetSize(14);
+  c.Font.Style = fsBold;
+  c.Font.Color = clWhite;
+  c.TextOut(12, 6, "Northfield Signs");
+  c.Brush = {clWhite, bsSolid};
+  c.Font.SetSize(9);
+  c.Font.Style = 0;
+  c.Font.Color = ColorFromRGB(24, 64, 120);
+  c.TextOut(12, 48, "12 Mill Lane, Leeds LS1 4AB");
+  c.TextOut(12, 68, "+44 113 496 0000");
+  c.TextOut(12, 88, "proofs@northfield.example");
+  wiz->imgHeader->SetPicture(header);
+  wiz->cbHeader->SetChecked(true);
+  while (wiz->PageControl1->ActivePageIndex() < page && wiz->btnNext->UserClick()) {
+  }
+  return wiz;
+}
+
+// The colour chart dialog at the standard colour "Orange".
+std::unique_ptr<TForm> ColourChartWindow() {
+  struct Owned : Tfcolchart {
+    explicit Owned(std::unique_ptr<TSampleUnits> u) : Tfcolchart(u->Chart()), units(std::move(u)) {}
+    ~Owned() override { DestroyComponents(); }
+    std::unique_ptr<TSampleUnits> units;
+  };
+  auto form = std::make_unique<Owned>(std::make_unique<TSampleUnits>());
+  form->ComboBox1->UserSelect(2);
+  form->HueStrip->Paint();
+  return form;
+}
+
 }  // namespace
 
 const std::vector<TScreenshotWindow>& ScreenshotWindows() {
@@ -272,6 +355,19 @@ const std::vector<TScreenshotWindow>& ScreenshotWindows() {
                    [page] { return WizardPage(page); }, name + ".png"});
     }
     for (TScreenshotWindow& proof : SoftProofScreenshots()) w.push_back(std::move(proof));
+    Ciecam97s cam;
+    ColourConversions conversions{cam};
+    TSampleWizardLink link;
+    link.Conversions = &conversions;
+    Tfprintwiz samples(link);
+    for (int page = 0; page < samples.PageControl1->PageCount(); ++page) {
+      const std::string caption = samples.PageControl1->Page(page)->Caption();
+      const std::string name = "samples-" + std::to_string(page + 1) + "-" + PictureSlug(caption);
+      w.push_back({name, "the sample print wizard, page \"" + caption + "\"",
+                   [page] { return SampleWizardPage(page); }, name + ".png"});
+    }
+    w.push_back(
+        {"colour-chart", "the colour chart dialog", ColourChartWindow, "window-colour-chart.png"});
     return w;
   }();
   return windows;
