@@ -302,13 +302,11 @@ int PageIndexOf(const TControl& control) {
   return PageControlOf(control, &sheet) ? sheet->PageIndex() : -1;
 }
 
-TControl* FindNamedControl(TForm& form, const std::string& name, bool forClick) {
-  if (auto* c = dynamic_cast<TControl*>(form.FindComponent(name))) return c;
-  std::string page, caption = name;
-  if (const auto slash = name.rfind('/'); slash != std::string::npos) {
-    page = SpokenCaption(name.substr(0, slash));
-    caption = name.substr(slash + 1);
-  }
+namespace {
+
+// The control of that caption (on the page of that caption, when one is given).
+TControl* FindByCaption(TForm& form, const std::string& page, const std::string& caption,
+                        bool forClick) {
   TControl* fallback = nullptr;
   for (const auto& [shown, control] : NamedControls(form)) {
     if (SpokenCaption(shown) != SpokenCaption(caption)) continue;
@@ -320,6 +318,19 @@ TControl* FindNamedControl(TForm& form, const std::string& name, bool forClick) 
     if (!fallback) fallback = control;
   }
   return fallback;
+}
+
+}  // namespace
+
+TControl* FindNamedControl(TForm& form, const std::string& name, bool forClick) {
+  if (auto* c = dynamic_cast<TControl*>(form.FindComponent(name))) return c;
+  // A caption may hold a slash itself ("UCR / GCR"); else "Page/Caption".
+  if (TControl* c = FindByCaption(form, "", name, forClick)) return c;
+  for (auto slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+    if (TControl* c = FindByCaption(form, SpokenCaption(name.substr(0, slash)),
+                                    name.substr(slash + 1), forClick))
+      return c;
+  return nullptr;
 }
 
 std::string ListNamedControls(TForm& form) {
@@ -398,15 +409,31 @@ void TWindowScript::SetScreenshotter(std::function<void(TForm&, const std::strin
 
 void TWindowScript::Play(TForm& form) {
   THeadlessRenderer& headless = Headless();
-  const std::size_t misfitsBefore = headless.AnswerMisfits().size();
-  for (const TWindowStep& step : steps_) {
-    PlayStep(form, step);
-    if (headless.AnswerMisfits().size() > misfitsBefore)
-      throw ZWindowStepError(headless.AnswerMisfits().back());
-  }
+  next_ = 0;
+  PlayOn(form, false);
   if (headless.PendingWordAnswers() > 0)
     throw ZWindowStepError("no message, input or file dialog asked for the answer given last (" +
                            std::to_string(headless.PendingWordAnswers()) + " left over)");
+}
+
+void TWindowScript::PlayOn(TForm& form, bool opened) {
+  THeadlessRenderer& headless = Headless();
+  const std::size_t misfitsBefore = headless.AnswerMisfits().size();
+  while (next_ < steps_.size()) {
+    // A window a step opened takes the steps until it closes.
+    if (opened && form.ModalResult() != mrNone) return;
+    const TWindowStep& step = steps_[next_++];
+    headless.ScriptNextModal([this](TForm& window) { PlayOn(window, true); });
+    try {
+      PlayStep(form, step);
+    } catch (...) {
+      headless.ClearNextModal();
+      throw;
+    }
+    headless.ClearNextModal();
+    if (headless.AnswerMisfits().size() > misfitsBefore)
+      throw ZWindowStepError(headless.AnswerMisfits().back());
+  }
 }
 
 void TWindowScript::PlayStep(TForm& form, const TWindowStep& step) {

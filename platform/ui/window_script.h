@@ -87,7 +87,9 @@ class TWindowScript {
 
   // Plays every step on the form, which is showing headless. Answers are queued on the
   // headless renderer when their step comes, so they go to the next message, input, file or
-  // colour dialog that opens after it. Throws ZWindowStepError on the first step that
+  // colour dialog that opens after it. A step that opens another modal window (a wizard
+  // from a button) hands the steps after it to that window until it closes; the rest go
+  // back to the window that opened it. Throws ZWindowStepError on the first step that
   // cannot be played, and when an answer was left over or did not fit its dialog.
   void Play(TForm& form);
 
@@ -97,6 +99,7 @@ class TWindowScript {
   const TWindowSteps& Steps() const { return steps_; }
 
  private:
+  void PlayOn(TForm& form, bool opened);
   void PlayStep(TForm& form, const TWindowStep& step);
   void Click(TForm& form, const std::string& value);
   void Set(TForm& form, const std::string& value);
@@ -108,6 +111,7 @@ class TWindowScript {
   std::vector<std::pair<std::string, std::function<void(TForm&, const std::string&)>>> verbs_;
   std::function<void(TForm&, const std::string&)> shoot_;
   std::vector<std::string> screenshots_;
+  std::size_t next_ = 0;  // the step to play next, across the windows the steps open
 };
 
 // The menu item a person names: by component name, by caption, or by "Parent/Item" captions,

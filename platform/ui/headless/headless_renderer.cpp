@@ -180,6 +180,14 @@ void THeadlessRenderer::RunModal(TForm& form) {
   // The modal loop paints the form before anything else happens in it.
   PaintShownForms();
   if (form.ModalResult() != mrNone) return;
+  if (nextModal_) {
+    TModalScript script = std::move(nextModal_);
+    nextModal_ = nullptr;
+    scriptless_ = nullptr;
+    script(form);
+    if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
+    return;
+  }
   auto it = std::find_if(scripts_.begin(), scripts_.end(), [&](const Script& s) {
     return s.FormName.empty() || SameName(s.FormName, form.Name());
   });

@@ -56,6 +56,10 @@ class THeadlessRenderer : public TRenderer {
   // The script for the next modal form named formName (letter case ignored); an empty name
   // matches any form. Scripts are used once, in the order installed.
   void ScriptModal(std::string formName, TModalScript script);
+  // The script for whichever modal form opens next, before the queued ones; one at a time
+  // (a new one replaces it), gone once used or cleared.
+  void ScriptNextModal(TModalScript script) { nextModal_ = std::move(script); }
+  void ClearNextModal() { nextModal_ = nullptr; }
   void AnswerMessage(TModalResult result);
   // An input box answer; nullopt cancels the box.
   void AnswerInput(std::optional<std::string> text);
@@ -125,6 +129,7 @@ class THeadlessRenderer : public TRenderer {
     TModalScript Run;
   };
   std::deque<Script> scripts_;
+  TModalScript nextModal_;
   std::deque<TModalResult> messageAnswers_;
   std::deque<std::optional<std::string>> inputAnswers_;
   std::deque<std::optional<std::string>> fileAnswers_;

@@ -61,6 +61,7 @@ class TStepsForm : public TForm {
       Add<TRadioButton>(TabDither, "rfsdither", 8, 40, 150, 17, {.Caption = "Error Diffusion"});
   TRadioButton* Ordered = Add<TRadioButton>(TabDither, "rbayerdither", 8, 60, 150, 17,
                                             {.Caption = "Bayer Ordered Dither "});
+  TButton* Ucr = Add<TButton>(TabDither, "btnUcr", 200, 40, 80, 25, {.Caption = "UCR / GCR"});
   TComboBox* Combo = Add<TComboBox>(TabDither, "ComboBox1", 8, 90, 150, 21, {});
   TTrackBar* Slider = Add<TTrackBar>(TabDither, "Slider", 8, 120, 150, 21, {});
   TPopupMenu* Popup = new TPopupMenu(this);
@@ -98,6 +99,8 @@ TEST_F(WindowScript, ControlsAreFoundByNameCaptionOrTheirLabel) {
       {"Bayer Ordered Dither", true, f.Ordered},
       {"Dither/Bayer Ordered Dither", true, f.Ordered},  // with its page
       {"General/Bayer Ordered Dither", true, nullptr},   // not on that page
+      {"ucr / gcr", true, f.Ucr},                        // a slash of the caption itself
+      {"Dither/UCR / GCR", true, f.Ucr},
       {"nothing here", true, nullptr},
       {"5", false, nullptr},  // a spin edit's value is not its name
   };
@@ -181,6 +184,56 @@ TEST_F(WindowScript, AnAnswerThatFitsNoDialogIsAnError) {
     f.ShowForm();
     TWindowScript script({{"answer", "yes"}, {"set", "Noise=3"}});  // nothing asked
     EXPECT_THROW(script.Play(f), ZWindowStepError);
+  }
+}
+
+// A small window another one opens modally: a name field and OK.
+class TNestedForm : public TForm {
+ public:
+  TNestedForm() {
+    SetName("fnested");
+    SetCaption("Nested");
+    SetBounds(0, 0, 200, 100);
+  }
+  TLabel* NameLabel = Add<TLabel>(this, "Label1", 8, 10, 50, 13, {.Caption = "Name:"});
+  TEdit* NameEdit = Add<TEdit>(this, "Edit1", 70, 8, 100, 21, {});
+  TButton* Ok =
+      Add<TButton>(this, "Button1", 8, 60, 75, 25, {.Caption = "OK", .ModalResult = mrOk});
+};
+
+TEST_F(WindowScript, StepsAfterAClickThatOpensAWindowGoToItUntilItCloses) {
+  TStepsForm f;
+  std::string named;
+  TModalResult nestedResult = mrNone;
+  auto* open = f.Add<TButton>(f.TabGeneral, "Open", 8, 100, 100, 25,
+                              {.Caption = "Open...", .OnClick = [&](TComponent*) {
+                                 TNestedForm nested;
+                                 nestedResult = nested.ShowModal();
+                                 named = nested.NameEdit->Text();
+                               }});
+  (void)open;
+  f.ShowForm();
+  // Into the opened window and out again with its OK; then on the first window.
+  TWindowScript script({{"click", "Open"},
+                        {"set", "Name=Banner"},
+                        {"click", "OK"},
+                        {"set", "Dither/Noise=4"},
+                        // Opened again with steps only to its end: it is cancelled.
+                        {"click", "Open"},
+                        {"set", "Name=Proof"}});
+  script.Play(f);
+  EXPECT_EQ(named, "Proof");
+  EXPECT_EQ(nestedResult, mrCancel);
+  EXPECT_EQ(f.Noise->Value(), 4);
+  // A step the opened window does not have is the error, named with that window.
+  TWindowScript wrong({{"click", "Open"}, {"click", "Reset Default"}});
+  try {
+    wrong.Play(f);
+    ADD_FAILURE() << "played";
+  } catch (const ZWindowStepError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Nested\" has no control 'Reset Default'"),
+              std::string::npos)
+        << e.what();
   }
 }
 
