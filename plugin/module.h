@@ -188,12 +188,14 @@ class Module : public TJobSteps {
   // picture when the host set none); on Accept the record goes into the data block and the
   // UCR settings are refreshed from the working set. 1 for Accept, else 0.
   int32_t ChooseSoftProof();
-  // Wires the soft proof's buttons to the windows of other parts (GMA editor, sample wizard,
-  // black-generation editor) before it is shown.
+  // The soft proof's buttons to the other windows: "Advanced" the GMA editor (after its
+  // warning), "Samples" the sample print wizard, "UCR / GCR" the black-generation editor on
+  // the UCR working set (softproof_links.cpp).
+  void ConnectSoftProofWindows(TFPREVIEWGMA& proof);
+  // Replaces those connections before the window is shown (tests).
   std::function<void(TFPREVIEWGMA&)> SoftProofHooks;
-  // The UCR set the black-generation editor works on while a window is open; the windows
-  // copy it into the data block when they end with OK.
-  TUcrSettings UcrWorkingSet{};
+  ColourConversions& Conversions() { return conversions_; }
+  GamutBoundary& Boundary() { return gamutBoundary_; }
 
   // Keys a window adds to the report after its steps (a key and its JSON text).
   std::vector<std::pair<std::string, std::string>>& WindowReport() { return windowReport_; }

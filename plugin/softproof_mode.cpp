@@ -134,7 +134,7 @@ int32_t Module::ChooseSoftProof() {
                static_cast<int32_t>(std::lround(d.MediaLength * 1000.0)));
   LoadCurrentProfile();  // without the lookup tables
   const TUcrSettings backup = driverData_.UcrSettings;
-  UcrWorkingSet = backup;
+  UcrWorking = backup;
   if (!imagePreview_.HasPreview()) imagePreview_.SetTestPicture();
 
   TFPREVIEWGMA proof(TSoftProofContext{gamutTransform_, conversions_, imagePreview_,
@@ -147,6 +147,7 @@ int32_t Module::ChooseSoftProof() {
     gamutTransform_.CurrentGma = tuned;
     gamutTransform_.ActivateGma();
   };
+  ConnectSoftProofWindows(proof);
   if (SoftProofHooks) SoftProofHooks(proof);
   proof.RefreshHooks();
   proof.LoadRecord(driverData_.Gma);
@@ -162,7 +163,7 @@ int32_t Module::ChooseSoftProof() {
   }
   if (result == mrOk) {
     driverData_.Gma = gamutTransform_.CurrentGma;
-    driverData_.UcrSettings = UcrWorkingSet;
+    driverData_.UcrSettings = UcrWorking;
     return 1;
   }
   driverData_.UcrSettings = backup;

@@ -176,17 +176,18 @@ void Tfbgeditor::paintGraphPaint(TComponent*) {
                             BlackGenerationGraph(ucr_, paintGraph->Width(), paintGraph->Height()));
 }
 
+bool EditUcrWorking(Module& module) {
+  Tfbgeditor editor(module.UcrWorking);
+  return module.ShowModuleWindow(
+             editor, [&module](TWindowScript& s) { AddLayoutCheckVerb(module, s); }) == mrOk;
+}
+
 bool EditBlackGeneration(Module& module) {
   TDriverData& data = module.DriverData();
   module.Profiles().LoadProfile(data.ProfilePath.str(), false, 0.0);
   const TUcrSettings backup = data.UcrSettings;
   module.UcrWorking = data.UcrSettings;
-  bool ok = false;
-  {
-    Tfbgeditor editor(module.UcrWorking);
-    ok = module.ShowModuleWindow(
-             editor, [&module](TWindowScript& s) { AddLayoutCheckVerb(module, s); }) == mrOk;
-  }
+  const bool ok = EditUcrWorking(module);
   data.UcrSettings = ok ? module.UcrWorking : backup;
   module.FreeProfile();
   return ok;

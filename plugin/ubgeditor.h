@@ -105,5 +105,8 @@ class Tfbgeditor : public TForm {
 // opens the editor on the UCR working set; on OK the settings take the working set, else
 // the copy is put back; frees the profile. True when the editor closed with OK.
 bool EditBlackGeneration(Module& module);
+// The editor on the module's UCR working set alone (the soft proof's "UCR / GCR": the window
+// that opened it decides what becomes of the set); true when it closed with OK.
+bool EditUcrWorking(Module& module);
 
 }  // namespace zezivo

@@ -322,6 +322,8 @@ Tfsettings::Tfsettings(Module& module, TComponent* owner)
   };
   EditPaths = [this] { return EditSystemPaths(module_.Paths()); };
   EditBlackGenerationHook = [this] { return EditBlackGeneration(module_); };
+  // "Edit GMA Window": the soft-proof window, as the host's mode 11 opens it.
+  EditGmaWindow = [this] { return module_.ChooseSoftProof(); };
   PrintTestPage = [this] { module_.PrintTestPage(); };
 
   // The tab images: the error mark for a tab with a problem.
@@ -472,8 +474,6 @@ void Tfsettings::BuildMenu() {
   PrintSavedPatches1 =
       unavailable(item(*System1, "PrintSavedPatches1", "Print Saved Patches", nullptr));
   EditGMA1 = item(*System1, "EditGMA1", "Edit GMA Window", &Tfsettings::EditGMA1Click);
-  // The soft-proof window comes with its own branch; until then the item waits for it.
-  EditGMA1->SetEnabled(false);
   SetDPM1 = item(*System1, "SetDPM1", "Set DebugPrintMode", &Tfsettings::SetDPM1Click);
   FlushCache1 = item(*System1, "FlushCache1", "Flush Cache", &Tfsettings::FlushCache1Click);
 }
@@ -482,6 +482,8 @@ template <typename F>
 void Tfsettings::Guard(F&& body) {
   try {
     body();
+  } catch (const ZWindowStepError&) {
+    throw;  // a step for a window this one opened: the steps' player reports it
   } catch (const std::exception& e) {
     MessageDlg(e.what(), mtError, mbOK);
   }

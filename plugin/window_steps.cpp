@@ -31,9 +31,14 @@ TModalResult Module::PlayPendingScript(TForm& form, std::function<void(TWindowSc
   script.SetScreenshotter([](TForm& f, const std::string& path) { RenderFormToPng(f, path); });
 #endif
   // The window is played headless even where a display exists; the renderer of the process
-  // comes back afterwards.
-  std::unique_ptr<TRenderer> previous =
-      Application().InstallRenderer(std::make_unique<THeadlessRenderer>());
+  // comes back afterwards. A process that runs headless already keeps its renderer, and
+  // with it what its dialogs showed.
+  std::unique_ptr<TRenderer> previous;
+  if (!dynamic_cast<THeadlessRenderer*>(&Application().Renderer()))
+    previous = Application().InstallRenderer(std::make_unique<THeadlessRenderer>());
+  const auto restore = [&] {
+    if (previous) Application().InstallRenderer(std::move(previous));
+  };
   std::string error;
   auto& headless = static_cast<THeadlessRenderer&>(Application().Renderer());
   headless.ScriptModal(form.Name(), [&](TForm& shown) {
@@ -53,10 +58,10 @@ TModalResult Module::PlayPendingScript(TForm& form, std::function<void(TWindowSc
   try {
     result = form.ShowModal();
   } catch (...) {
-    Application().InstallRenderer(std::move(previous));
+    restore();
     throw;
   }
-  Application().InstallRenderer(std::move(previous));
+  restore();
   windowReport_.insert(windowReport_.begin(), {"result", std::to_string(result)});
   if (!error.empty()) windowReport_.emplace_back("error", JsonText(error));
   std::string shots = "[";

@@ -820,7 +820,6 @@ TEST_F(SettingsDialogTest, CustomGcrOpensTheEditorAndRefreshesTheTab) {
   };
   dialog->buttonsetUCR->Click();
   EXPECT_TRUE(dialog->rHeavyUCR->Checked());
-  EXPECT_FALSE(dialog->EditGMA1->Enabled());
 }
 
 // ---- The black-generation graph and editor

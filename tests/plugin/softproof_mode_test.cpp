@@ -34,7 +34,7 @@ TEST_F(SoftProofModeTest, AcceptStoresTheRecordAndTheUcrWorkingSet) {
   module.Initialize();
   const TUcrSettings before = module.DriverData().UcrSettings;
   module.SoftProofHooks = [&](TFPREVIEWGMA& proof) {
-    proof.OnUcrGcr = [&] { module.UcrWorkingSet.MaxInk = before.MaxInk - 10; };
+    proof.OnUcrGcr = [&] { module.UcrWorking.MaxInk = before.MaxInk - 10; };
   };
   struct Case {
     const char* button;

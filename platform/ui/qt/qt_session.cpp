@@ -16,11 +16,18 @@ bool EnvSet(const char* name) {
   return v && *v;
 }
 
+// Set when the process itself chose the offscreen platform for pictures of its windows: that
+// is no display a person could see windows on.
+bool ourOffscreen = false;
+
 // The Qt application of the process, made on first need and kept for the process's life
 // (Qt allows one, and widgets made later need it).
 QApplication* QtApp(bool offscreen) {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  if (offscreen && !EnvSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (offscreen && !EnvSet("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ourOffscreen = true;
+  }
   static int argc = 1;
   static char name[] = "zezivo";
   static char* argv[] = {name, nullptr};
@@ -31,7 +38,8 @@ QApplication* QtApp(bool offscreen) {
 }  // namespace
 
 bool QtDisplayAvailable() {
-  return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM");
+  return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") ||
+         (EnvSet("QT_QPA_PLATFORM") && !ourOffscreen);
 }
 
 struct TQtSession::Impl {

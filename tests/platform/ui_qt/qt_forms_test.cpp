@@ -442,6 +442,28 @@ TEST_F(QtForms, PngPictureOfAFormHasItsSizeAndContent) {
   EXPECT_THROW(RenderFormToPng(form, (dir / "missing" / "x.png").string()), ZSystemError);
 }
 
+TEST(QtPicture, PicturesOfWindowsDoNotMakeTheProcessClaimADisplay) {
+  // A process without a display that draws a window for a picture must still know it has
+  // none: its next window would wait for a person nobody can see.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(v);
+    // Only a process whose Qt application is still to be made shows it.
+    if (QCoreApplication::instance()) _exit(0);
+    TForm form;
+    form.SetBounds(0, 0, 60, 40);
+    const auto path = std::filesystem::temp_directory_path() / "zz_no_display.png";
+    RenderFormToPng(form, path.string());
+    std::filesystem::remove(path);
+    _exit(QtDisplayAvailable() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(QtPicture, PngPictureWithoutAQtRendererInstalled) {
   // The command-line host keeps the headless renderer and still makes pictures.
   THeadlessSession headless;
