@@ -16,9 +16,10 @@ bool EnvSet(const char* name) {
   return v && *v;
 }
 
-// Set when the process itself chose the offscreen platform for pictures of its windows: that
-// is no display a person could see windows on.
-bool ourOffscreen = false;
+// Set in the environment when the process itself chose the offscreen platform for pictures
+// of its windows: that is no display a person could see windows on. The environment, not a
+// variable, because the module and the host may each hold a copy of this code.
+constexpr char kOwnOffscreen[] = "ZEZIVO_OWN_OFFSCREEN";
 
 // The Qt application of the process, made on first need and kept for the process's life
 // (Qt allows one, and widgets made later need it).
@@ -26,7 +27,7 @@ QApplication* QtApp(bool offscreen) {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
   if (offscreen && !EnvSet("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ourOffscreen = true;
+    qputenv(kOwnOffscreen, "1");
   }
   static int argc = 1;
   static char name[] = "zezivo";
@@ -39,7 +40,7 @@ QApplication* QtApp(bool offscreen) {
 
 bool QtDisplayAvailable() {
   return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") ||
-         (EnvSet("QT_QPA_PLATFORM") && !ourOffscreen);
+         (EnvSet("QT_QPA_PLATFORM") && !EnvSet(kOwnOffscreen));
 }
 
 struct TQtSession::Impl {

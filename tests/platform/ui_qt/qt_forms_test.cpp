@@ -448,7 +448,8 @@ TEST(QtPicture, PicturesOfWindowsDoNotMakeTheProcessClaimADisplay) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(v);
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZEZIVO_OWN_OFFSCREEN"})
+      unsetenv(v);
     // Only a process whose Qt application is still to be made shows it.
     if (QCoreApplication::instance()) _exit(0);
     TForm form;
