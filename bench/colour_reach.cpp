@@ -330,7 +330,7 @@ int Run(const std::string& ours, const std::string& peerPath, const std::string&
     double worstHue = 0;
     for (const TPrimary& p : kPrimaries) {
       const cmsCIELab lab = print(p.r, p.g, p.b);
-      std::printf(" %5.2f", share(lab));
+      std::printf(" %5.3f", share(lab));
       worstHue = std::max(worstHue,
                           HueDifference(HueDegrees(lab), HueDegrees(peer.Display(p.r, p.g, p.b))));
     }

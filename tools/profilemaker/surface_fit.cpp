@@ -61,6 +61,7 @@ struct TSurfaceColour {
   TVector3 jab;
   std::array<int, 8> node;
   std::array<double, 8> weight;
+  double importance = 1.0;  // how much its error counts
 };
 
 // The cell of a colour as the driver's lookup takes it (upper neighbours held at the last node).
@@ -113,8 +114,14 @@ TSurfaceFitReport FitTableAtSurface(const PrinterAppearance& printer, TInkTable&
   ParallelFor(int(faceInks.size()), options.Threads,
               [&](int i) { faceJab[std::size_t(i)] = printer.Jab(faceInks[std::size_t(i)]); });
   std::vector<TSurfaceColour> colours;
-  for (const TVector3& jab : faceJab) {
-    const TSurfaceColour s = CellOf(jab);
+  for (std::size_t f = 0; f < faceJab.size(); ++f) {
+    const TVector3& jab = faceJab[f];
+    TSurfaceColour s = CellOf(jab);
+    // The edges and corners of the ink range (three or four inks at none or full) are the
+    // solids and overprints the mappings aim for, and hold few face colours: they count more.
+    int bounds = 0;
+    for (double v : faceInks[f]) bounds += v <= 0.0 || v >= 1.0;
+    s.importance = 1.0 + options.EdgeWeight * std::max(0, bounds - 2);
     bool beyond = false;
     for (int n : s.node) beyond = beyond || !table.InGamut[std::size_t(n)];
     if (beyond) colours.push_back(s);
@@ -204,8 +211,9 @@ TSurfaceFitReport FitTableAtSurface(const PrinterAppearance& printer, TInkTable&
     };
     for (const TShare& sh : shares[std::size_t(i)]) {
       const TLinearColour& l = at[std::size_t(sh.colour)];
-      add(l.jac, l.jab, sh.weight);
-      total += sh.weight;
+      const double w = sh.weight * colours[std::size_t(sh.colour)].importance;
+      add(l.jac, l.jab, w);
+      total += w;
     }
     const double scale = std::max(total, 1.0);
     const bool inside = table.InGamut[std::size_t(node)] != 0;

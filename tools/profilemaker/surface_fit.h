@@ -28,6 +28,9 @@ namespace zezivo {
 struct TSurfaceFitOptions {
   int Passes = 12;
   int SurfaceSteps = 48;  // values per free ink of the face colours
+  // A colour on an edge of the ink range (three inks at none or full) counts 1 + EdgeWeight
+  // times, on a corner (four) 1 + 2 EdgeWeight times.
+  double EdgeWeight = 10.0;
   // Weight of an inside node's own colour against all the surface colours around it.
   double OwnColourWeight = 1.0;
   // Weight of the inks before the fit (keeps the black and the colour inks from trading
