@@ -5,13 +5,16 @@
 // profile of the same measurement file (Argyll's colprof), read with Little CMS. Our own
 // printer model is never asked what the inks print.
 //
-//   colour_reach OUR.icc PEER.icc MEASUREMENTS.ti3
+//   colour_reach OUR.icc PEER.icc MEASUREMENTS.ti3 [--nodes]
 //
 // For every GMA section of our profile it prints, for the display red, green, blue, cyan,
 // magenta and yellow: the printed CIELAB (media-relative), its hue against the display
 // colour's CIELAB hue, and its chroma as a share of the printer's largest measured chroma at
 // the printed hue (the edge of the measured colours' a*b* hull, media-relative). Beside them
 // the same for Little CMS's perceptual intent from the display into the peer profile.
+// Beside each primary of GMA_0, to show where its chroma goes, our own model's view (never
+// used for the figures): the mapped colour, and what the table's interpolated inks print;
+// with --nodes also the eight table nodes the lookup interpolates between.
 // Then the accuracy: display colours of a 16-step RGB grid that the printer can print (the
 // peer's relative-colorimetric round trip within ΔE2000 1) through each section, ΔE2000
 // median and 95 %, beside Little CMS's relative colorimetric intent. Last the smoothness of
@@ -46,6 +49,8 @@
 #include "profiles/uprofile_info.h"
 #include "tools/profilemaker/cgats.h"
 #include "tools/profilemaker/intent_fit.h"
+#include "tools/profilemaker/printer_model.h"
+#include "tools/profilemaker/table_builder.h"
 
 namespace zezivo {
 namespace {
@@ -153,12 +158,16 @@ class OurPipeline {
   }
   // The inks a job's table node of this display colour prints: K, C, M, Y 0..255.
   std::array<int, 4> Inks(int r, int g, int b) const {
-    const TInspectResult x = InspectColour(r, g, b, conversions_, transform_, table_, curves_);
+    const TInspectResult x = Inspect(r, g, b);
     std::array<int, 4> out;
     for (int i = 0; i < 4; ++i) out[std::size_t(i)] = 255 - x.Planes[std::size_t(i)];
     return out;
   }
+  TInspectResult Inspect(int r, int g, int b) const {
+    return InspectColour(r, g, b, conversions_, transform_, table_, curves_);
+  }
   const TMonitorModel& Monitor() const { return conversions_.Monitor(); }
+  const TProfileTable& Table() const { return table_; }
 
  private:
   class Store : public TProfileTableStore {
@@ -267,10 +276,25 @@ TStats Summarise(std::vector<double> v) {
   return s;
 }
 
-int Run(const std::string& ours, const std::string& peerPath, const std::string& ti3) {
+int Run(const std::string& ours, const std::string& peerPath, const std::string& ti3,
+        bool showNodes) {
   OurPipeline pipeline(ours);
   const TPeer peer(pipeline.Monitor(), peerPath);
   const TMeasurements measured = ReadTi3(ti3);
+  // Our own model of the same measurements, set up as the profile maker sets it up; only to
+  // show where the chroma goes, never for the figures.
+  const TMeasurementSet set = ReadCgatsFile(ti3);
+  const PrinterModel ourModel = PrinterModel::Fit(set.Patches);
+  const TVector3 paperXyz = ourModel.PaperXyz();
+  const TPatch* darkest = &set.Patches.front();
+  for (const TPatch& p : set.Patches)
+    if (p.Xyz[1] < darkest->Xyz[1]) darkest = &p;
+  Ciecam97s ourCam;
+  ColourConversions ourConversions(ourCam);
+  ourConversions.SetPrinterPoints({paperXyz[0] / paperXyz[1], 1.0, paperXyz[2] / paperXyz[1]},
+                                  {darkest->Xyz[0] / paperXyz[1], darkest->Xyz[1] / paperXyz[1],
+                                   darkest->Xyz[2] / paperXyz[1]});
+  const PrinterAppearance ourPrinter(ourModel, ourCam.Viewing(kCamLab));
   std::vector<std::array<double, 2>> ab;
   for (const cmsCIELab& l : measured.Lab) ab.push_back({l.a, l.b});
   // The largest chroma the printer reaches at a hue: the edge of the measured colours' a*b* hull.
@@ -306,7 +330,7 @@ int Run(const std::string& ours, const std::string& peerPath, const std::string&
     double worstHue = 0;
     for (const TPrimary& p : kPrimaries) {
       const cmsCIELab lab = print(p.r, p.g, p.b);
-      std::printf(" %5.2f", share(lab));
+      std::printf(" %5.3f", share(lab));
       worstHue = std::max(worstHue,
                           HueDifference(HueDegrees(lab), HueDegrees(peer.Display(p.r, p.g, p.b))));
     }
@@ -363,6 +387,46 @@ int Run(const std::string& ours, const std::string& peerPath, const std::string&
             "printed %5.1f %6.1f %6.1f (h %5.1f, C* %5.1f of %5.1f)\n",
             p.name, d.L, d.a, d.b, HueDegrees(d), inks[0], inks[1], inks[2], inks[3], lab.L, lab.a,
             lab.b, HueDegrees(lab), Chroma(lab), hull.ChromaAt(HueDegrees(lab)));
+        // Where the chroma goes, by our own model: the mapped colour itself, and what the
+        // table's interpolated inks print.
+        const TInspectResult x = pipeline.Inspect(p.r, p.g, p.b);
+        const TVector3 mapped =
+            zezivo::MediaRelativeLab(ourPrinter.XyzOfJab(x.MappedJab), ourModel.PaperXyz());
+        const TCmyk tableInks = {x.Inks[1] / 255.0, x.Inks[2] / 255.0, x.Inks[3] / 255.0,
+                                 x.Inks[0] / 255.0};
+        const TVector3 viaTable =
+            zezivo::MediaRelativeLab(ourModel.Xyz(tableInks), ourModel.PaperXyz());
+        const auto c = [](const TVector3& v) { return std::hypot(v[1], v[2]); };
+        if (showNodes) {
+          const TVector3 g = JabToTableGrid(x.MappedJab);
+          std::printf("      grid %.2f %.2f %.2f\n", g[0], g[1], g[2]);
+          for (int corner = 0; corner < 8; ++corner) {
+            const auto at = [&](int axis, int up) {
+              return std::min(int(g[std::size_t(axis)]) + up, kTableAxis - 1);
+            };
+            const int pp = at(0, corner & 1), qq = at(1, corner >> 1 & 1),
+                      rr = at(2, corner >> 2 & 1);
+            const TInkAmounts a = pipeline.Table().Node(pp, qq, rr);
+            const TCmyk k = {a[1] / 255.0, a[2] / 255.0, a[3] / 255.0, a[0] / 255.0};
+            const TVector3 nj = TableNodeJab(pp, qq, rr);
+            const TVector3 pj = ourPrinter.Jab(k);
+            std::printf(
+                "      node %d %d %d Jab %6.1f %6.1f %6.1f  KCMY %3d %3d %3d %3d prints %6.1f "
+                "%6.1f %6.1f (off %.1f)\n",
+                pp, qq, rr, nj[0], nj[1], nj[2], a[0], a[1], a[2], a[3], pj[0], pj[1], pj[2],
+                std::hypot(nj[0] - pj[0], nj[1] - pj[1], nj[2] - pj[2]));
+          }
+        }
+        const auto h = [](const TVector3& v) { return HueDegrees(cmsCIELab{v[0], v[1], v[2]}); };
+        std::printf(
+            "             our model: mapped %5.1f %6.1f %6.1f (C* %5.1f, share %.3f)  table's inks "
+            "%5.1f %6.1f %6.1f (C* %5.1f, share %.3f)  peer of the table's inks share %.3f\n",
+            mapped[0], mapped[1], mapped[2], c(mapped), c(mapped) / hull.ChromaAt(h(mapped)),
+            viaTable[0], viaTable[1], viaTable[2], c(viaTable),
+            c(viaTable) / hull.ChromaAt(h(viaTable)),
+            share(peer.PrintCmyk(std::array<double, 4>{tableInks[0] * 100, tableInks[1] * 100,
+                                                       tableInks[2] * 100, tableInks[3] * 100}
+                                     .data())));
       }
   }
   const auto viaPeer = [&](cmsHTRANSFORM t) {
@@ -380,12 +444,13 @@ int Run(const std::string& ours, const std::string& peerPath, const std::string&
 }  // namespace zezivo
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: colour_reach OUR.icc PEER.icc MEASUREMENTS.ti3\n");
+  const bool showNodes = argc == 5 && std::string(argv[4]) == "--nodes";
+  if (argc != 4 && !showNodes) {
+    std::fprintf(stderr, "usage: colour_reach OUR.icc PEER.icc MEASUREMENTS.ti3 [--nodes]\n");
     return 2;
   }
   try {
-    return zezivo::Run(argv[1], argv[2], argv[3]);
+    return zezivo::Run(argv[1], argv[2], argv[3], showNodes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "colour_reach: %s\n", e.what());
     return 1;

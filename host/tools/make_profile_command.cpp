@@ -80,6 +80,11 @@ int MakeProfileCommand(const std::vector<std::string>& args) {
   PrintStats("Round trip, model gamut, dE2000:", r.RoundTripModel);
   std::printf("Gamut:       %d of 274625 nodes printable; black point J %.2f\n", r.InGamutNodes,
               r.BlackJ);
+  std::printf(
+      "Surface:     %d colours of the ink range's faces, %d nodes fitted; the table prints them "
+      "off by mean %.2f, max %.2f (J, a, b), before the fit %.2f, %.2f\n",
+      r.Surface.SurfaceColours, r.Surface.Nodes, r.Surface.MeanErrorAfter, r.Surface.MaxErrorAfter,
+      r.Surface.MeanErrorBefore, r.Surface.MaxErrorBefore);
   const TSmoothness& sm = r.Smoothness;
   std::printf(
       "Smoothness:  neighbouring in-gamut nodes differ by median %.0f, 95%% %.0f, max %.0f "

@@ -22,7 +22,7 @@
 //
 // GMA_0 "Default" is the vivid record above. GMA_1 "Acurate" keeps display colours the printer
 // can print where they are: identity lightness curve onto the printer's range, no chroma change,
-// no hue parameters but the editor's focal range preset, knee at 0.95. GMA_2 "Saturation" is the
+// no hue parameters but the editor's focal range preset, knee at 0.99. GMA_2 "Saturation" is the
 // vivid fit in the K Clip method (K point at the target lightness) with a chroma boost, so that
 // colours move out onto the boundary. GMA_3 "Photo" is a gentler vivid: half the hue turn, a
 // wider focal range and a softer knee (0.75), so gradations keep more of their steps. (Moving

@@ -28,8 +28,7 @@ std::vector<TFace> InkRangeFaces() {
 
 }  // namespace
 
-std::vector<TVector3> GamutSurfaceSamples(const PrinterAppearance& printer, double maxInk,
-                                          int steps, int threads) {
+std::vector<TCmyk> GamutSurfaceInks(double maxInk, int steps) {
   const std::vector<TFace> faces = InkRangeFaces();
   const bool limited = maxInk < 4.0 - 1e-9;
   // Under an ink limit the range is also cut by the plane of the limit: there two inks are
@@ -37,10 +36,9 @@ std::vector<TVector3> GamutSurfaceSamples(const PrinterAppearance& printer, doub
   const int limitFaces = limited ? 4 * 3 * 2 : 0;
   const int perFace = (steps + 1) * (steps + 1);
   const int total = int(faces.size()) + limitFaces;
-  std::vector<std::vector<TVector3>> out(static_cast<std::size_t>(total));
-  ParallelFor(total, threads, [&](int f) {
-    std::vector<TVector3>& dst = out[std::size_t(f)];
-    dst.reserve(std::size_t(perFace));
+  std::vector<TCmyk> all;
+  all.reserve(std::size_t(total) * std::size_t(perFace));
+  for (int f = 0; f < total; ++f) {
     for (int a = 0; a <= steps; ++a)
       for (int b = 0; b <= steps; ++b) {
         const double u = double(a) / steps, v = double(b) / steps;
@@ -67,12 +65,19 @@ std::vector<TVector3> GamutSurfaceSamples(const PrinterAppearance& printer, doub
           x[std::size_t(rest)] = r;
         }
         if (x[0] + x[1] + x[2] + x[3] > maxInk + 1e-9) continue;
-        dst.push_back(printer.Jab(x));
+        all.push_back(x);
       }
-  });
-  std::vector<TVector3> all;
-  for (const auto& v : out) all.insert(all.end(), v.begin(), v.end());
+  }
   return all;
+}
+
+std::vector<TVector3> GamutSurfaceSamples(const PrinterAppearance& printer, double maxInk,
+                                          int steps, int threads) {
+  const std::vector<TCmyk> inks = GamutSurfaceInks(maxInk, steps);
+  std::vector<TVector3> out(inks.size());
+  ParallelFor(int(inks.size()), threads,
+              [&](int i) { out[std::size_t(i)] = printer.Jab(inks[std::size_t(i)]); });
+  return out;
 }
 
 TGamutGrid BuildPrinterGamut(const PrinterAppearance& printer,

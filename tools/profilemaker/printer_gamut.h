@@ -19,8 +19,13 @@
 
 namespace zezivo {
 
-// J, a, b of model colours on the faces of the ink range, `steps` + 1 values per free ink, within
-// the ink limit (sum of the four fractions). Same arguments, same colours in the same order.
+// Inks on the faces of the ink range, `steps` + 1 values per free ink, within the ink limit (sum
+// of the four fractions); the same arguments give the same inks in the same order.
+std::vector<TCmyk> GamutSurfaceInks(double maxInk, int steps);
+
+// J, a, b of model colours on the faces of the ink range (the colours of GamutSurfaceInks), `steps`
+// + 1 values per free ink, within the ink limit (sum of the four fractions). Same arguments, same
+// colours in the same order.
 std::vector<TVector3> GamutSurfaceSamples(const PrinterAppearance& printer, double maxInk,
                                           int steps, int threads = 0);
 

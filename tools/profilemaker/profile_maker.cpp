@@ -14,6 +14,7 @@
 #include "platform/ini/bigini.h"
 #include "tools/profilemaker/intent_fit.h"
 #include "tools/profilemaker/printer_gamut.h"
+#include "tools/profilemaker/surface_fit.h"
 #include "tools/profilemaker/table_builder.h"
 
 namespace zezivo {
@@ -102,7 +103,13 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   tableOptions.MaxInk = maxInk;
   tableOptions.Threads = options.Threads;
   std::vector<TVector3> samples;
-  const TInkTable table = BuildProfileTable(printer, tableOptions, &samples);
+  TInkTable table = BuildProfileTable(printer, tableOptions, &samples);
+  // The nodes round the surface fitted so that the table's interpolation prints the surface
+  // (the printer's solids and overprints) as it is.
+  stage("fitting the table at the gamut surface");
+  TSurfaceFitOptions surfaceOptions;
+  surfaceOptions.Threads = options.Threads;
+  report.Surface = FitTableAtSurface(printer, table, surfaceOptions);
   report.InGamutNodes = table.InGamutCount;
   // Data that passed the checks can still describe a printer whose colours the table cannot
   // reach; such a profile would print blank pages.

@@ -10,6 +10,7 @@
 #include "tools/profilemaker/delta_e.h"
 #include "tools/profilemaker/printer_model.h"
 #include "tools/profilemaker/profile_files.h"
+#include "tools/profilemaker/surface_fit.h"
 #include "tools/profilemaker/table_builder.h"
 
 namespace zezivo {
@@ -34,10 +35,11 @@ struct TProfileReport {
   TErrorStats RoundTripPatches;  // measured colour → table → model
   TErrorStats RoundTripModel;    // model colour (random inks) → table → model
   int InGamutNodes = 0;
-  TSmoothness Smoothness;  // of the in-gamut nodes
-  TVector3 PaperWhite{};   // (X/Y, 1, Z/Y) of the paper
-  TVector3 BlackPoint{};   // darkest patch, on the paper's scale (paper Y = 1)
-  double BlackJ = 0.0;     // J of the black point, stored with the gamut boundary
+  TSmoothness Smoothness;     // of the in-gamut nodes
+  TSurfaceFitReport Surface;  // the table's interpolation at the gamut surface
+  TVector3 PaperWhite{};      // (X/Y, 1, Z/Y) of the paper
+  TVector3 BlackPoint{};      // darkest patch, on the paper's scale (paper Y = 1)
+  double BlackJ = 0.0;        // J of the black point, stored with the gamut boundary
   TBlackGeneration BlackGeneration;
 };
 

@@ -805,6 +805,10 @@ void FillOutOfGamut(const PrinterAppearance& printer, const TTableOptions& optio
 
 }  // namespace
 
+void ProjectOntoInkRange(TCmyk& x, double maxInk) {
+  Project(x, maxInk);
+}
+
 void ParallelFor(int count, int threads, const std::function<void(int)>& fn) {
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::min(threads, std::max(count, 1));

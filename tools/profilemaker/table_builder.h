@@ -113,6 +113,9 @@ struct TSmoothness {
 };
 TSmoothness MeasureSmoothness(const TInkTable& table);
 
+// The nearest inks (Euclidean, as fractions) within 0..1 each and the ink limit.
+void ProjectOntoInkRange(TCmyk& x, double maxInk);
+
 // Runs fn(i) for i = 0..count−1 on `threads` threads (0 = the machine's count); items are
 // handed out in increasing order, each to one thread.
 void ParallelFor(int count, int threads, const std::function<void(int)>& fn);

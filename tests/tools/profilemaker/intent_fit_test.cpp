@@ -145,22 +145,33 @@ TEST_F(IntentFitTest, VividRecordTakesTheDisplayPrimariesOntoThePrintersBoundary
 
 TEST_F(IntentFitTest, AccurateRecordKeepsPrintableColoursWhereTheyAre) {
   const Units units(fit_->Records[1]);
-  int inside = 0;
-  for (int r = 0; r < 256; r += 32)
-    for (int g = 0; g < 256; g += 32)
-      for (int b = 0; b < 256; b += 32) {
-        const TVector3 jab = units.conversions.MonitorRgbToJab({double(r), double(g), double(b)});
-        const TSphere p = JabToSphere(jab[0], jab[1], jab[2]);
-        // Well inside the printer's boundary and above its black.
-        if (jab[0] < blackJ_ + 3.0) continue;
-        if (units.boundary.BoundaryRadiusAt(*grid_, p.hue, p.elevation, p.radius, blackJ_) <
-            1.15 * p.radius)
-          continue;
-        ++inside;
-        SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
-        EXPECT_LT(Distance(units.Map(jab), jab), 0.5);
-      }
-  EXPECT_GT(inside, 40);
+  // Colours well inside the printer's boundary, and those close to it: the printer's own
+  // saturated colours stay where they are too (only the last hundredth of the way to the
+  // boundary may be squeezed).
+  const struct {
+    double margin;  // the boundary's radius at the colour at least this many times its own
+    int step;       // of the RGB grid
+    int least;      // colours that must be checked
+  } cases[] = {{1.15, 32, 40}, {1.03, 16, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "margin " << c.margin);
+    int inside = 0;
+    for (int r = 0; r < 256; r += c.step)
+      for (int g = 0; g < 256; g += c.step)
+        for (int b = 0; b < 256; b += c.step) {
+          const TVector3 jab = units.conversions.MonitorRgbToJab({double(r), double(g), double(b)});
+          const TSphere p = JabToSphere(jab[0], jab[1], jab[2]);
+          // Inside the printer's boundary by the margin and above its black.
+          if (jab[0] < blackJ_ + 3.0) continue;
+          const double radius =
+              units.boundary.BoundaryRadiusAt(*grid_, p.hue, p.elevation, p.radius, blackJ_);
+          if (radius < c.margin * p.radius) continue;
+          ++inside;
+          SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
+          EXPECT_LT(Distance(units.Map(jab), jab), 0.5);
+        }
+    EXPECT_GT(inside, c.least);
+  }
 }
 
 TEST_F(IntentFitTest, LargestCurveStepLooksRoundTheHueCircle) {
