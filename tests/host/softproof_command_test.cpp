@@ -94,6 +94,28 @@ TEST_F(SoftProofCommandTest, ThumbnailPrintWritesAPrinterFileThatInspectAccepts)
   EXPECT_EQ(WEXITSTATUS(rc), 0) << Read(env.root().file("inspect.txt"));
 }
 
+TEST_F(SoftProofCommandTest, SamplesPrintASheetOfTheVariantsAndKeepTheirList) {
+  // Two variants, then the sample wizard from the soft proof, driven to its print: the steps
+  // after "Samples" go to the wizard until it closes, the last one back to the soft proof.
+  ASSERT_EQ(Zezivo("pic.png -o sheet.prn --click Add --click Image --set Saturation=80 "
+                   "--click Add --click Options --click Samples --click 'Next >' "
+                   "--click 'Next >' --click 'Next >' --click 'Next >' --click Print "
+                   "--click Cancel"),
+            0)
+      << Err();
+  EXPECT_NE(Err().find("Samples Printed."), std::string::npos) << Err();  // the closing message
+  // The sheet is a printer file, and the variants were saved under the first sample name.
+  ASSERT_TRUE(std::filesystem::exists(work + "/sheet.prn"));
+  const TBigIniFile ini(env.host() + "GMW0001.GMW");
+  EXPECT_EQ(ini.ReadInteger("GMA WINDOWS", "COUNT", 0), 2);
+  const std::string inspect = "cd '" + work + "' && '" + ZZ_BUILD_DIR +
+                              "/zezivo' inspect sheet.prn >'" + env.root().file("inspect.txt") +
+                              "' 2>&1";
+  const int rc = std::system(inspect.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 0) << Read(env.root().file("inspect.txt"));
+}
+
 TEST_F(SoftProofCommandTest, StepsThatCannotBePlayedEndWithUsage) {
   const struct {
     const char* args;
