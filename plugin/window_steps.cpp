@@ -30,38 +30,11 @@ TModalResult Module::PlayPendingScript(TForm& form, std::function<void(TWindowSc
 #ifdef ZEZIVO_HAVE_QT
   script.SetScreenshotter([](TForm& f, const std::string& path) { RenderFormToPng(f, path); });
 #endif
-  // The window is played headless even where a display exists; the renderer of the process
-  // comes back afterwards. A process that runs headless already keeps its renderer, and
-  // with it what its dialogs showed.
-  std::unique_ptr<TRenderer> previous;
-  if (!dynamic_cast<THeadlessRenderer*>(&Application().Renderer()))
-    previous = Application().InstallRenderer(std::make_unique<THeadlessRenderer>());
-  const auto restore = [&] {
-    if (previous) Application().InstallRenderer(std::move(previous));
-  };
-  std::string error;
-  auto& headless = static_cast<THeadlessRenderer&>(Application().Renderer());
-  headless.ScriptModal(form.Name(), [&](TForm& shown) {
-    if (list) {
-      windowReport_.emplace_back("controls", JsonText(ListNamedControls(shown)));
-      shown.SetModalResult(mrCancel);
-      return;
-    }
-    try {
-      script.Play(shown);
-    } catch (const ZWindowStepError& e) {
-      error = e.what();
-      shown.SetModalResult(mrCancel);
-    }
-  });
-  TModalResult result = mrCancel;
-  try {
-    result = form.ShowModal();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  // The window is played headless even where a display exists.
+  const TPlayedModal played = PlayModal(form, script, {.List = list});
+  const TModalResult result = played.Result;
+  if (list) windowReport_.emplace_back("controls", JsonText(played.Controls));
+  const std::string& error = played.Error;
   windowReport_.insert(windowReport_.begin(), {"result", std::to_string(result)});
   if (!error.empty()) windowReport_.emplace_back("error", JsonText(error));
   std::string shots = "[";

@@ -145,31 +145,12 @@ int GmaEditorCommand(const std::vector<std::string>& args) {
 #ifdef ZEZIVO_HAVE_QT
   script.SetScreenshotter([](TForm& f, const std::string& path) { RenderFormToPng(f, path); });
 #endif
-  std::unique_ptr<TRenderer> previous =
-      Application().InstallRenderer(std::make_unique<THeadlessRenderer>());
-  std::optional<std::string> error;
-  auto& headless = static_cast<THeadlessRenderer&>(Application().Renderer());
-  headless.ScriptModal(editor.Name(), [&](TForm& shown) {
-    try {
-      script.Play(shown);
-    } catch (const ZWindowStepError& e) {
-      error = e.what();
-    }
-    shown.SetModalResult(mrOk);
-  });
-  try {
-    editor.ShowModal();
-  } catch (...) {
-    Application().InstallRenderer(std::move(previous));
-    throw;
-  }
-  if (error) {
-    Application().InstallRenderer(std::move(previous));
-    throw std::invalid_argument(*error);
-  }
   // The clipboard of the headless renderer is read before it goes.
-  PrintResult(editor, &script, o.json);
-  Application().InstallRenderer(std::move(previous));
+  const TPlayedModal played =
+      PlayModal(editor, script, {.EndWith = mrOk, .WhileHeadless = [&](const TPlayedModal& p) {
+                                   if (p.Error.empty()) PrintResult(editor, &script, o.json);
+                                 }});
+  if (!played.Error.empty()) throw std::invalid_argument(played.Error);
   return 0;
 }
 

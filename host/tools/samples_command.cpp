@@ -166,32 +166,12 @@ TModalResult PlayWindow(TForm& form, const TWindowSteps& steps, bool listControl
 #ifdef ZEZIVO_HAVE_QT
   script.SetScreenshotter([](TForm& f, const std::string& path) { RenderFormToPng(f, path); });
 #endif
-  std::unique_ptr<TRenderer> previous =
-      Application().InstallRenderer(std::make_unique<THeadlessRenderer>());
-  auto& headless = static_cast<THeadlessRenderer&>(Application().Renderer());
-  std::string error;
-  // Windows the form opens itself (the chart dialog, the picture editor) close unplayed.
-  headless.ScriptModal(form.Name(), [&](TForm& shown) {
-    if (listControls) {
-      std::printf("%s", ListNamedControls(shown).c_str());
-      shown.SetModalResult(mrCancel);
-      return;
-    }
-    try {
-      script.Play(shown);
-    } catch (const ZWindowStepError& e) {
-      error = e.what();
-      shown.SetModalResult(mrCancel);
-    }
-  });
-  TModalResult result = mrCancel;
-  try {
-    result = form.ShowModal();
-  } catch (...) {
-    Application().InstallRenderer(std::move(previous));
-    throw;
-  }
-  Application().InstallRenderer(std::move(previous));
+  // Windows the form opens itself (the chart dialog, the picture editor) take the steps
+  // after the click that opened them.
+  const TPlayedModal played = PlayModal(form, script, {.List = listControls});
+  if (listControls) std::printf("%s", played.Controls.c_str());
+  const std::string& error = played.Error;
+  const TModalResult result = played.Result;
   for (const std::string& shot : script.Screenshots()) std::printf("%s\n", shot.c_str());
   if (!error.empty()) throw UsageError(error);
   return result;

@@ -13,6 +13,8 @@
 #include "platform/ui/headless/headless_renderer.h"
 #include "platform/ui/menus.h"
 
+#include <memory>
+
 namespace zezivo {
 
 namespace {
@@ -641,6 +643,44 @@ void TWindowScript::Shoot(TForm& form, const std::string& dir) {
     screenshots_.push_back(path);
   }
   pages->SetActivePage(before);
+}
+
+// ---------------------------------------------------------------- a window played headless
+
+TPlayedModal PlayModal(TForm& form, TWindowScript& script, const TPlayModalOptions& options) {
+  std::unique_ptr<TRenderer> previous;
+  if (!dynamic_cast<THeadlessRenderer*>(&Application().Renderer()))
+    previous = Application().InstallRenderer(std::make_unique<THeadlessRenderer>());
+  const auto restore = [&] {
+    if (previous) Application().InstallRenderer(std::move(previous));
+  };
+  TPlayedModal played;
+  auto& headless = static_cast<THeadlessRenderer&>(Application().Renderer());
+  headless.ScriptModal(form.Name(), [&](TForm& shown) {
+    if (options.List) {
+      played.Controls = ListNamedControls(shown);
+      shown.SetModalResult(mrCancel);
+      return;
+    }
+    try {
+      script.Play(shown);
+    } catch (const ZWindowStepError& e) {
+      played.Error = e.what();
+      shown.SetModalResult(mrCancel);
+      return;
+    }
+    if (shown.ModalResult() == mrNone && options.EndWith != mrNone)
+      shown.SetModalResult(options.EndWith);
+  });
+  try {
+    played.Result = form.ShowModal();
+    if (options.WhileHeadless) options.WhileHeadless(played);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return played;
 }
 
 }  // namespace zezivo

@@ -114,6 +114,28 @@ class TWindowScript {
   std::size_t next_ = 0;  // the step to play next, across the windows the steps open
 };
 
+// How PlayModal shows a window.
+struct TPlayModalOptions {
+  // Names the controls into `Controls` (ListNamedControls) instead of playing, and cancels.
+  bool List = false;
+  // The result the window ends with when the steps leave it open (mrNone: cancelled).
+  int EndWith = 0;
+  // Runs once the window has closed, while the headless renderer is still the process's
+  // (what its dialogs showed, its clipboard), with what PlayModal returns.
+  std::function<void(const struct TPlayedModal&)> WhileHeadless = nullptr;
+};
+
+struct TPlayedModal {
+  int Result = 0;        // the window's modal result
+  std::string Error;     // the step that could not be played, and why; empty when all were
+  std::string Controls;  // with List
+};
+
+// Shows the form modally without a display and plays the script on it as it shows. A
+// process that runs headless already keeps its renderer; otherwise a headless one stands in
+// while the form is shown and the process's own comes back afterwards.
+TPlayedModal PlayModal(TForm& form, TWindowScript& script, const TPlayModalOptions& options = {});
+
 // The menu item a person names: by component name, by caption, or by "Parent/Item" captions,
 // in the form's main and pop-up menus; nullptr if none.
 TMenuItem* FindNamedMenuItem(TForm& form, const std::string& name);
