@@ -110,7 +110,10 @@ void TRowPipeline::Push(const Task& task) {
   tasks_.push_back(task);
   std::push_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
   queued_.store(int(tasks_.size()), std::memory_order_release);
-  work_.notify_one();
+  // A spinning worker takes the task without a wake-up; waking a sleeper for it as well
+  // only has the two fight over the lock.
+  if (sleepers_ > 0 && int(tasks_.size()) > spinners_.load(std::memory_order_relaxed))
+    work_.notify_one();
 }
 
 void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
@@ -165,6 +168,9 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
     Push({TaskKind::Row, seq, 0});
   } else {
     slot.pendingParts = chains_ + (slot.converted ? 0 : 1);
+    int busy = 0;
+    for (int c = 0; c < chains_; ++c) busy += HasStep(slot.plan, c, chains_) ? 1 : 0;
+    busyChains_ = std::max(busyChains_, busy);
     if (!slot.converted) Push({TaskKind::Convert, seq, 0});
   }
   // Every plane's chain passes through every row, so a chain never waits for a row that has
@@ -248,7 +254,9 @@ void TRowPipeline::Work() {
         spinners_.fetch_sub(1, std::memory_order_relaxed);
         lock.lock();
       }
+      ++sleepers_;
       work_.wait(lock, [this] { return stopping_ || (!tasks_.empty() && !failure_); });
+      --sleepers_;
       if (stopping_) return;
       std::pop_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
       task = tasks_.back();
@@ -274,8 +282,10 @@ void TRowPipeline::Work() {
       LinkDone(task.seq, task.plane);
       Task next{};
       if (StartLink(task.seq + 1, task.plane, &next)) {
-        // The worker follows its plane's chain unless an older row waits for work.
-        if (tasks_.empty() || !Younger(next, tasks_.front())) {
+        // The worker follows its plane's chain: each chain is a serial path through the
+        // rows, and handing it to another thread costs a wake-up. With no worker to spare
+        // for the other tasks it yields to an older row's.
+        if (Threads() > busyChains_ || tasks_.empty() || !Younger(next, tasks_.front())) {
           task = next;
           have = true;
         } else {

@@ -105,11 +105,13 @@ class TRowPipeline {
   // it again.
   std::atomic<int> queued_{0};
   std::atomic<int> spinners_{0};  // idle workers spinning
+  int sleepers_ = 0;              // idle workers waiting for work_
   int64_t head_ = 0;              // the oldest row not yet written
   int64_t tail_ = 0;              // the next row handed in
   // Error diffusion's chains: plane p belongs to chain p mod chains_; per chain, the rows
   // whose link has run.
   int chains_ = 1;
+  int busyChains_ = 0;  // the most chains with work in one row so far
   int64_t chainDone_[kMaxPlanes] = {};
   bool stopping_ = false;
   std::exception_ptr failure_;

@@ -65,12 +65,14 @@ constexpr int kDotRow = 1024;
 constexpr int kDotOffset = 256;
 
 // Error diffusion of one value before clamping: the dot level of the clamped value c, its
-// error c - ValueOf[c], and the share carried to the next pixel (7 sixteenths of the error)
-// with the rounding of that pixel's correction (+8) folded in. One table, so that one
-// pointer reaches all three.
+// error c - ValueOf[c] (within -255..255), and the share carried to the next pixel (7
+// sixteenths of the error) with the rounding of that pixel's correction (+8) folded in;
+// once more with 15 added, which turns the shift of a negative sum into the division
+// rounded toward zero. One table of 8-byte entries, so that one scaled index reaches all.
 struct DiffusionEntry {
-  int32_t error;
+  int16_t error;
   int16_t right;
+  int16_t rightUp;
   uint8_t level;
   uint8_t unused;
 };
@@ -175,7 +177,8 @@ void DeriveTables(Screening::Tables& t) {
   for (int u = kSpanLow; u <= kSpanHigh; ++u) {
     const int c = std::clamp(u, 0, 255);
     const int32_t error = c - t.q.ValueOf[c];
-    t.diffEntry[u - kSpanLow] = {error, static_cast<int16_t>(7 * error + 8),
+    t.diffEntry[u - kSpanLow] = {static_cast<int16_t>(error), static_cast<int16_t>(7 * error + 8),
+                                 static_cast<int16_t>(7 * error + 8 + 15),
                                  static_cast<uint8_t>(t.q.LevelOf[c]), 0};
   }
 }
@@ -326,7 +329,8 @@ struct Screening::DiffusionChain {
   // errors[x]: on entry the noise of pixel x (with noise), on exit the error of pixel x;
   // zero-padded by 2 on both sides.
   int32_t* errors;
-  intptr_t right;  // 7 sixteenths of the last error, plus the +8 of the rounding
+  intptr_t right;    // 7 sixteenths of the last error, plus the +8 of the rounding
+  intptr_t rightUp;  // right + 15
 };
 
 struct Screening::DiffusionChainSet {
@@ -348,15 +352,43 @@ Lanes LoadLanes(const int32_t* p) {
 }
 #endif
 
+// `sum` < 0 ? up : down, as a conditional move: the sign is as likely either way, so a
+// branch (which compilers prefer here) would be mispredicted every other pixel.
+[[gnu::always_inline]] inline intptr_t NegativeSelect(intptr_t sum, intptr_t up, intptr_t down) {
+#if defined(__x86_64__) && !defined(ZEZIVO_SCALAR)
+  asm("test %[sum], %[sum]\n\tcmovs %[up], %[down]"
+      : [down] "+r"(down)
+      : [sum] "r"(sum), [up] "r"(up)
+      : "cc");
+  return down;
+#else
+  return sum < 0 ? up : down;
+#endif
+}
+
 template <bool kNoise>
 [[gnu::always_inline]] inline void DiffuseStep(DiffusionChain& s, intptr_t x,
                                                const DiffusionEntry* entry) {
-  intptr_t u = s.P[x] + (s.right + intptr_t(s.E[x])) / 16;
-  if constexpr (kNoise) u = std::clamp<intptr_t>(u, 0, 255) + s.errors[x];
-  const DiffusionEntry& e = entry[u];
-  s.P[x] = e.level;
-  s.errors[x] = e.error;
-  s.right = e.right;
+  // The pixel's correction, the carried sum in sixteenths rounded toward zero: the shifted
+  // sum, or for a negative sum the shifted sum + 15. Both shifts run side by side, so the
+  // chain from pixel to pixel (the entry's load, an add, a shift, a select, the next load)
+  // stays short.
+  const intptr_t E = s.E[x];
+  const intptr_t sum = s.right + E;
+  const intptr_t down = sum >> 4, up = (s.rightUp + E) >> 4;
+  const intptr_t q = NegativeSelect(sum, up, down);
+  const intptr_t p = s.P[x];
+  const DiffusionEntry* e;
+  if constexpr (kNoise) {
+    // clamp(p + q, 0, 255) + noise, with what does not depend on the chain taken apart.
+    e = entry + (p + intptr_t(s.errors[x])) + std::clamp<intptr_t>(q, -p, 255 - p);
+  } else {
+    e = entry + p + q;
+  }
+  s.P[x] = e->level;
+  s.errors[x] = e->error;
+  s.right = e->right;
+  s.rightUp = e->rightUp;
 }
 
 // N planes of one row side by side: each plane's chain of errors is serial, so running
@@ -605,7 +637,7 @@ void Screening::AddChain(DiffusionChainSet& set, uint8_t* plane, int32_t* errors
   own[0] = own[1] = own[stride - 2] = own[stride - 1] = 0;
   set.rows[set.count] = errors;
   DiffusionChain& c = set.chains[set.count++];
-  c = {plane, backward ? errors + 2 : errors, own + 2, 8};
+  c = {plane, backward ? errors + 2 : errors, own + 2, 8, 8 + 15};
   if (noise_ != 0) {
     // Pixel x is step m of the row, m = x forwards and width - 1 - x backwards, and takes
     // the noise of table index k + 1 + m.
