@@ -1,6 +1,7 @@
 #include "engine/packing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -30,6 +31,19 @@ inline uint8_t PackEightDots(const uint8_t* p) {
   }
 }
 
+#if ZZ_SSE2
+// The bits of every byte in reverse order.
+constexpr auto kReversedBits = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    int r = 0;
+    for (int b = 0; b < 8; ++b) r |= ((v >> b) & 1) << (7 - b);
+    t[std::size_t(v)] = static_cast<uint8_t>(r);
+  }
+  return t;
+}();
+#endif
+
 }  // namespace
 
 int32_t PackPlane(uint8_t* plane, int32_t last, int32_t bitsPerDot, bool trim) {
@@ -52,8 +66,21 @@ int32_t PackPlane(uint8_t* plane, int32_t last, int32_t bitsPerDot, bool trim) {
     return n;
   }
   const int32_t n = last / 8;
-  for (int32_t k = 0; k <= n; ++k)
-    plane[k] = PackEightDots(plane + 8 * static_cast<std::ptrdiff_t>(k));
+  int32_t k = 0;
+#if ZZ_SSE2
+  // Sixteen pixels at a time: the mask of the non-zero bytes has pixel i in bit i, so each
+  // of its two bytes is reversed into the printer's order (first pixel in bit 7). Bytes are
+  // written behind those read, so the packing stays in place.
+  const __m128i zero = _mm_setzero_si128();
+  for (; 2 * k + 1 <= n; k += 2) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + 8 * std::ptrdiff_t(k)));
+    const unsigned dots = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    plane[k] = kReversedBits[dots & 0xFF];
+    plane[k + 1] = kReversedBits[(dots >> 8) & 0xFF];
+  }
+#endif
+  for (; k <= n; ++k) plane[k] = PackEightDots(plane + 8 * static_cast<std::ptrdiff_t>(k));
   plane[n] &= static_cast<uint8_t>(~(127 >> (last % 8)));
   return n;
 }
