@@ -366,6 +366,17 @@ Lanes LoadLanes(const int32_t* p) {
 #endif
 }
 
+// Keeps the compiler from folding `base` back into the chain's own sum (it would add the
+// pixel to q and only then form the address, two more steps from pixel to pixel).
+template <class T>
+[[gnu::always_inline]] inline void KeepApart(T*& base) {
+#if defined(__GNUC__)
+  asm("" : "+r"(base));
+#else
+  (void)base;
+#endif
+}
+
 template <bool kNoise>
 [[gnu::always_inline]] inline void DiffuseStep(DiffusionChain& s, intptr_t x,
                                                const DiffusionEntry* entry) {
@@ -378,13 +389,13 @@ template <bool kNoise>
   const intptr_t down = sum >> 4, up = (s.rightUp + E) >> 4;
   const intptr_t q = NegativeSelect(sum, up, down);
   const intptr_t p = s.P[x];
-  const DiffusionEntry* e;
-  if constexpr (kNoise) {
-    // clamp(p + q, 0, 255) + noise, with what does not depend on the chain taken apart.
-    e = entry + (p + intptr_t(s.errors[x])) + std::clamp<intptr_t>(q, -p, 255 - p);
-  } else {
-    e = entry + p + q;
-  }
+  // The entry's address: a base that does not depend on the chain (the pixel, and the noise
+  // after the clamp: clamp(p + q, 0, 255) + noise = p + noise + clamp(q, -p, 255 - p)), so
+  // the chain only adds q in the load's own addressing.
+  const DiffusionEntry* base = entry + p;
+  if constexpr (kNoise) base += intptr_t(s.errors[x]);
+  KeepApart(base);
+  const DiffusionEntry* e = base + (kNoise ? std::clamp<intptr_t>(q, -p, 255 - p) : q);
   s.P[x] = e->level;
   s.errors[x] = e->error;
   s.right = e->right;
