@@ -188,9 +188,6 @@ void DeriveTables(Screening::Tables& t) {
 Screening::Screening() {
   for (auto& set : sets_) set = std::make_unique<Tables>();
   bayer_ = std::make_shared<const ScreenTables>(BayerScreen());
-  fineDither_ = std::make_shared<const ScreenTables>(BuiltInScreen(kFineDither));
-  fineDither1_ = std::make_shared<const ScreenTables>(BuiltInScreen(kFineDither1));
-  fineDither2_ = std::make_shared<const ScreenTables>(BuiltInScreen(kFineDither2));
   screen_ = bayer_;
   Restart();
   SetNoise(0);
@@ -261,6 +258,12 @@ void Screening::SetCurrent(std::shared_ptr<const ScreenTables> screen) {
   screen_ = std::move(screen);
 }
 
+const std::shared_ptr<const Screening::ScreenTables>& Screening::BuiltIn(
+    std::shared_ptr<const ScreenTables>& screen, std::string_view resource) {
+  if (!screen) screen = std::make_shared<const ScreenTables>(BuiltInScreen(resource));
+  return screen;
+}
+
 std::shared_ptr<const Screening::ScreenTables> Screening::LoadFirst(
     const std::string* names, int count, const std::shared_ptr<const ScreenTables>& dflt) {
   for (int i = 0; i < count; ++i)
@@ -283,12 +286,12 @@ void Screening::LoadScreens(int32_t method, const std::string& dataDir, int32_t 
     case 1:
       return;
     case 3:
-      SetCurrent(fineDither2_);
+      SetCurrent(BuiltIn(fineDither2_, kFineDither2));
       return;
     case 4: {
       const std::string names[] = {model + resolution + ".dmx", model + ".dmx",
                                    dataDir + "CustomScreen.dmx"};
-      SetCurrent(LoadFirst(names, 3, fineDither1_));
+      SetCurrent(LoadFirst(names, 3, BuiltIn(fineDither1_, kFineDither1)));
       return;
     }
     case 5:
@@ -296,12 +299,12 @@ void Screening::LoadScreens(int32_t method, const std::string& dataDir, int32_t 
         const std::string plane = "_" + std::to_string(i) + ".dmx";
         const std::string names[] = {model + resolution + plane, model + plane,
                                      dataDir + "MultiScreen" + plane};
-        planeScreens_[i] = LoadFirst(names, 3, fineDither1_);
+        planeScreens_[i] = LoadFirst(names, 3, BuiltIn(fineDither1_, kFineDither1));
       }
       SetCurrent(planeScreens_[0]);
       return;
     default:
-      SetCurrent(fineDither_);
+      SetCurrent(BuiltIn(fineDither_, kFineDither));
       return;
   }
 }
