@@ -380,29 +380,38 @@ template <class T>
 #endif
 }
 
-template <bool kNoise>
+// One pixel of a plane's chain. Two forms with the same bits: with several planes side by
+// side the processor is kept busy by the other chains and the fewest instructions win; a
+// plane alone waits on its own chain, so there the steps from one pixel's entry to the next
+// are kept fewest (kAlone).
+template <bool kNoise, bool kAlone>
 [[gnu::always_inline]] inline void DiffuseStep(DiffusionChain& s, intptr_t x,
                                                const DiffusionEntry* entry) {
-  // The pixel's correction, the carried sum in sixteenths rounded toward zero: the shifted
-  // sum, or for a negative sum the shifted sum + 15. Both shifts run side by side, so the
-  // chain from pixel to pixel (the entry's load, an add, a shift, a select, the next load)
-  // stays short.
-  const intptr_t E = s.E[x];
-  const intptr_t sum = s.right + E;
-  const intptr_t down = sum >> 4, up = (s.rightUp + E) >> 4;
-  const intptr_t q = NegativeSelect(sum, up, down);
-  const intptr_t p = s.P[x];
-  // The entry's address: a base that does not depend on the chain (the pixel, and the noise
-  // after the clamp: clamp(p + q, 0, 255) + noise = p + noise + clamp(q, -p, 255 - p)), so
-  // the chain only adds q in the load's own addressing.
-  const DiffusionEntry* base = entry + p;
-  if constexpr (kNoise) base += intptr_t(s.errors[x]);
-  KeepApart(base);
-  const DiffusionEntry* e = base + (kNoise ? std::clamp<intptr_t>(q, -p, 255 - p) : q);
+  const DiffusionEntry* e;
+  if constexpr (!kAlone) {
+    intptr_t u = s.P[x] + (s.right + intptr_t(s.E[x])) / 16;
+    if constexpr (kNoise) u = std::clamp<intptr_t>(u, 0, 255) + s.errors[x];
+    e = entry + u;
+  } else {
+    // The carried sum in sixteenths rounded toward zero: the shifted sum, or for a negative
+    // sum the shifted sum + 15, both shifted side by side and one chosen.
+    const intptr_t E = s.E[x];
+    const intptr_t sum = s.right + E;
+    const intptr_t down = sum >> 4, up = (s.rightUp + E) >> 4;
+    const intptr_t q = NegativeSelect(sum, up, down);
+    const intptr_t p = s.P[x];
+    // The entry's address from a base that does not depend on the chain (the pixel, and the
+    // noise after the clamp: clamp(p + q, 0, 255) + noise = p + noise + clamp(q, -p, 255 -
+    // p)), so the chain only adds q in the load's own addressing.
+    const DiffusionEntry* base = entry + p;
+    if constexpr (kNoise) base += intptr_t(s.errors[x]);
+    KeepApart(base);
+    e = base + (kNoise ? std::clamp<intptr_t>(q, -p, 255 - p) : q);
+    s.rightUp = e->rightUp;
+  }
   s.P[x] = e->level;
   s.errors[x] = e->error;
   s.right = e->right;
-  s.rightUp = e->rightUp;
 }
 
 // N planes of one row side by side: each plane's chain of errors is serial, so running
@@ -413,9 +422,9 @@ void DiffuseLoop(const DiffusionChain* chains, int32_t width, bool backward,
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     DiffusionChain s[N] = {chains[I]...};
     if (backward) {
-      for (intptr_t x = width - 1; x >= 0; --x) (DiffuseStep<kNoise>(s[I], x, entry), ...);
+      for (intptr_t x = width - 1; x >= 0; --x) (DiffuseStep<kNoise, N == 1>(s[I], x, entry), ...);
     } else {
-      for (intptr_t x = 0; x < width; ++x) (DiffuseStep<kNoise>(s[I], x, entry), ...);
+      for (intptr_t x = 0; x < width; ++x) (DiffuseStep<kNoise, N == 1>(s[I], x, entry), ...);
     }
   }
   (std::make_index_sequence<N>{});
