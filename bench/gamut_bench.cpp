@@ -148,14 +148,22 @@ void BM_PrepareMapping(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareMapping)->Unit(benchmark::kMicrosecond);
 
+// The display's gamut at start-up, its samples on 1, 2, 4 and 8 threads.
 void BM_BuildRgbGamut(benchmark::State& state) {
   const auto s = std::make_unique<ColourState>(kGmaMethodDefault);
   for (auto _ : state) {
-    s->gb.BuildRgbGamut(s->conv);
+    s->gb.BuildRgbGamut(s->conv, static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(s->gb.SourceGamut);
   }
 }
-BENCHMARK(BM_BuildRgbGamut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildRgbGamut)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LoadProfileGamut(benchmark::State& state) {
   const auto s = std::make_unique<ColourState>(kGmaMethodDefault);

@@ -1,6 +1,8 @@
 // USEGMENT — gamut boundary descriptions (segment maxima in J, a, b).
 #include "color/usegment.h"
 
+#include "platform/core/parallel.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "color/color_conversions.h"
 #include "platform/base64/base64.h"
 #include "platform/core/errors.h"
+#include "platform/core/parallel.h"
 #include "platform/core/simd.h"
 #include "platform/ini/bigini.h"
 
@@ -792,38 +795,66 @@ void GamutBoundary::LoadGamutFromIni(const std::string& fileName, TGamutHeader& 
   LoadGamutFromIni(ini, header);
 }
 
-void GamutBoundary::BuildRgbGamut(const RgbToJabFunction& monitorRgbToJab) {
-  ResetGamut(SourceGamut, 5.0);
-  for (int i = 0; i <= 64; ++i) {
-    for (int j = 0; j <= 64; ++j) {
-      const int p = i * 255 / 64, q = j * 255 / 64;
-      for (int face = 0; face < 6; ++face) {
-        const int f = face % 2 == 0 ? 0 : 255;
-        int r, g, b;
-        if (face < 2) {
-          r = p, g = q, b = f;
-        } else if (face < 4) {
-          r = p, g = f, b = q;
-        } else {
-          r = f, g = p, b = q;
-        }
-        const TJab c = monitorRgbToJab(r, g, b);
-        AddGamutSample(SourceGamut, static_cast<float>(c.J), static_cast<float>(c.a),
-                       static_cast<float>(c.b));
-      }
-    }
+namespace {
+
+// The display colours the source gamut is sampled at: 65 x 65 points on each of the six
+// faces of the RGB cube, in the order the boundary takes them (sample n of row i).
+constexpr int kFaceSteps = 65;
+constexpr int kFaceSamplesPerRow = kFaceSteps * 6;
+
+void FaceColour(int i, int n, int& r, int& g, int& b) {
+  const int j = n / 6, face = n % 6;
+  const int p = i * 255 / 64, q = j * 255 / 64;
+  const int f = face % 2 == 0 ? 0 : 255;
+  if (face < 2) {
+    r = p, g = q, b = f;
+  } else if (face < 4) {
+    r = p, g = f, b = q;
+  } else {
+    r = f, g = p, b = q;
   }
-  SourceBlackJ = static_cast<float>(monitorRgbToJab(0, 0, 0).J);
+}
+
+}  // namespace
+
+void GamutBoundary::BuildRgbGamut(const RgbToJabFunction& monitorRgbToJab) {
+  std::vector<TJab> faces(std::size_t(kFaceSteps) * kFaceSamplesPerRow);
+  for (int i = 0; i < kFaceSteps; ++i)
+    for (int n = 0; n < kFaceSamplesPerRow; ++n) {
+      int r, g, b;
+      FaceColour(i, n, r, g, b);
+      faces[std::size_t(i) * kFaceSamplesPerRow + std::size_t(n)] = monitorRgbToJab(r, g, b);
+    }
+  SetSourceGamut(faces, monitorRgbToJab(0, 0, 0).J);
+}
+
+void GamutBoundary::SetSourceGamut(const std::vector<TJab>& faces, double blackJ) {
+  ResetGamut(SourceGamut, 5.0);
+  for (const TJab& c : faces)
+    AddGamutSample(SourceGamut, static_cast<float>(c.J), static_cast<float>(c.a),
+                   static_cast<float>(c.b));
+  SourceBlackJ = static_cast<float>(blackJ);
   for (int s = 0; s <= kGamutLast; ++s) FillGapsInColumn(s, SourceGamut, 100.0, SourceBlackJ);
   for (int t = 0; t <= kGamutLast; ++t) FillGapsInRing(t, SourceGamut);
 }
 
-void GamutBoundary::BuildRgbGamut(const ColourConversions& conversions) {
-  BuildRgbGamut([&conversions](int r, int g, int b) {
-    const TVector3 jab = conversions.MonitorRgbToJab(
+void GamutBoundary::BuildRgbGamut(const ColourConversions& conversions, int threads) {
+  const auto jab = [&conversions](int r, int g, int b) {
+    const TVector3 v = conversions.MonitorRgbToJab(
         TVector3{static_cast<double>(r), static_cast<double>(g), static_cast<double>(b)});
-    return TJab{jab[0], jab[1], jab[2]};
+    return TJab{v[0], v[1], v[2]};
+  };
+  // The colour model's conversions are pure, so the rows of samples can be worked out on
+  // several threads; the boundary takes them in one order on this thread.
+  std::vector<TJab> faces(std::size_t(kFaceSteps) * kFaceSamplesPerRow);
+  ParallelFor(kFaceSteps, threads, [&](int i) {
+    for (int n = 0; n < kFaceSamplesPerRow; ++n) {
+      int r, g, b;
+      FaceColour(i, n, r, g, b);
+      faces[std::size_t(i) * kFaceSamplesPerRow + std::size_t(n)] = jab(r, g, b);
+    }
   });
+  SetSourceGamut(faces, jab(0, 0, 0).J);
 }
 
 }  // namespace zezivo

@@ -214,8 +214,13 @@ class GamutBoundary {
   void LoadGamutFromIni(const std::string& fileName, TGamutHeader& header);
   // SourceGamut and SourceBlackJ from the faces of the RGB cube. Leaves PrinterBlackJ at 45.
   void BuildRgbGamut(const RgbToJabFunction& monitorRgbToJab);
-  // The same through the monitor model of the colour conversions as currently set up.
-  void BuildRgbGamut(const ColourConversions& conversions);
+  // The same through the monitor model of the colour conversions as currently set up, the
+  // samples worked out on `threads` threads (the same grid for any count).
+  void BuildRgbGamut(const ColourConversions& conversions, int threads = 1);
+
+ private:
+  // SourceGamut and SourceBlackJ from the samples of the cube's faces and the black's J.
+  void SetSourceGamut(const std::vector<TJab>& faces, double blackJ);
 };
 
 }  // namespace zezivo

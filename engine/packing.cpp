@@ -1,10 +1,13 @@
 #include "engine/packing.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
 #include "platform/core/errors.h"
+#include "platform/core/simd.h"
 
 namespace zezivo {
 
@@ -28,6 +31,19 @@ inline uint8_t PackEightDots(const uint8_t* p) {
   }
 }
 
+#if ZZ_SSE2
+// The bits of every byte in reverse order.
+constexpr auto kReversedBits = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    int r = 0;
+    for (int b = 0; b < 8; ++b) r |= ((v >> b) & 1) << (7 - b);
+    t[std::size_t(v)] = static_cast<uint8_t>(r);
+  }
+  return t;
+}();
+#endif
+
 }  // namespace
 
 int32_t PackPlane(uint8_t* plane, int32_t last, int32_t bitsPerDot, bool trim) {
@@ -50,50 +66,113 @@ int32_t PackPlane(uint8_t* plane, int32_t last, int32_t bitsPerDot, bool trim) {
     return n;
   }
   const int32_t n = last / 8;
-  for (int32_t k = 0; k <= n; ++k)
-    plane[k] = PackEightDots(plane + 8 * static_cast<std::ptrdiff_t>(k));
+  int32_t k = 0;
+#if ZZ_SSE2
+  // Sixteen pixels at a time: the mask of the non-zero bytes has pixel i in bit i, so each
+  // of its two bytes is reversed into the printer's order (first pixel in bit 7). Bytes are
+  // written behind those read, so the packing stays in place.
+  const __m128i zero = _mm_setzero_si128();
+  for (; 2 * k + 1 <= n; k += 2) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + 8 * std::ptrdiff_t(k)));
+    const unsigned dots = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    plane[k] = kReversedBits[dots & 0xFF];
+    plane[k + 1] = kReversedBits[(dots >> 8) & 0xFF];
+  }
+#endif
+  for (; k <= n; ++k) plane[k] = PackEightDots(plane + 8 * static_cast<std::ptrdiff_t>(k));
   plane[n] &= static_cast<uint8_t>(~(127 >> (last % 8)));
   return n;
 }
 
+namespace {
+
+// The first j in from..to-1 where bytes j - 1, j and j + 1 are equal; `to` when there is
+// none. Needs 1 <= from and to + 1 <= the source's end (byte `to` is read).
+int32_t NextTriple(const uint8_t* s, int32_t from, int32_t to) {
+  int32_t j = from;
+#if ZZ_SSE2
+  for (; j + 16 <= to; j += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j - 1));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 1));
+    const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c)));
+    if (hits) return j + std::countr_zero(unsigned(hits));
+  }
+#endif
+  for (; j < to; ++j)
+    if (s[j - 1] == s[j] && s[j + 1] == s[j]) return j;
+  return to;
+}
+
+// How many bytes from `from` (at most `limit`) equal `b`.
+int32_t RunLength(const uint8_t* s, int32_t from, int32_t limit, uint8_t b) {
+  int32_t n = 0;
+#if ZZ_SSE2
+  const __m128i v = _mm_set1_epi8(static_cast<char>(b));
+  for (; n + 16 <= limit; n += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from + n));
+    const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)));
+    if (same != 0xFFFF) return n + std::countr_zero(~same);
+  }
+#endif
+  while (n < limit && s[from + n] == b) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Byte by byte, the coding is: a byte that with the next two forms three equal bytes (the
+// third not the last of the source) starts a repeat packet, taking back the byte before it
+// from the literal packet; a repeat packet grows to 128 bytes; every other byte goes to a
+// literal packet of up to 128 bytes. Here the stretches between run starts are found 16
+// bytes at a time and copied whole, and runs are measured the same way; the bytes are
+// those of the byte-by-byte coding.
 int32_t PackBitsEncode(const uint8_t* source, int32_t last, uint8_t* out) {
   if (last < 0) return 0;
   int32_t pos = 0;
   int32_t countPos = 0;  // the count byte of the packet being built
-  bool repeat = false;
   out[pos++] = 0;
   out[pos++] = source[0];
-  for (int32_t k = 1; k <= last; ++k) {
-    const uint8_t b = source[k - 1];
-    const uint8_t c = source[k];
-    if (!repeat) {
-      // Three equal bytes start a run, unless the third is the last byte of the source.
-      if (c == b && k + 1 < last && source[k + 1] == b) {
-        if (out[countPos] == 0) {
-          out[countPos] = 0xFF;
-        } else {
-          --out[countPos];
-          countPos = pos - 1;
-          out[countPos] = 0xFF;
-          out[pos++] = b;
-        }
-        repeat = true;
-      } else if (out[countPos] == 0x7F) {
+  int32_t k = 1;
+  while (k <= last) {
+    // Literal bytes up to the next run start (a start at j needs j + 1 < last).
+    const int32_t start = k + 1 < last ? NextTriple(source, k, last - 1) : k;
+    const int32_t literalEnd = start < last - 1 ? start : last + 1;
+    while (k < literalEnd) {
+      if (out[countPos] == 0x7F) {
         countPos = pos;
         out[pos++] = 0;
-        out[pos++] = c;
-      } else {
-        ++out[countPos];
-        out[pos++] = c;
+        out[pos++] = source[k++];
+        continue;
       }
-    } else if (c == b && out[countPos] > 0x81) {
-      --out[countPos];
-    } else {
-      countPos = pos;
-      out[pos++] = 0;
-      out[pos++] = c;
-      repeat = false;
+      const int32_t m = std::min<int32_t>(0x7F - out[countPos], literalEnd - k);
+      std::memcpy(out + pos, source + k, std::size_t(m));
+      pos += m;
+      out[countPos] = static_cast<uint8_t>(out[countPos] + m);
+      k += m;
     }
+    if (k > last) break;
+    // A run starts at k: bytes k - 1, k and k + 1 are equal.
+    const uint8_t b = source[k - 1];
+    if (out[countPos] == 0) {
+      out[countPos] = 0xFF;
+    } else {
+      --out[countPos];
+      countPos = pos - 1;
+      out[countPos] = 0xFF;
+      out[pos++] = b;
+    }
+    ++k;
+    // The run grows while the bytes stay equal, to 128 bytes (count 0x81).
+    const int32_t grow = RunLength(source, k, std::min(last + 1 - k, out[countPos] - 0x81), b);
+    out[countPos] = static_cast<uint8_t>(out[countPos] - grow);
+    k += grow;
+    if (k > last) break;
+    // The byte that ends the run starts a literal packet.
+    countPos = pos;
+    out[pos++] = 0;
+    out[pos++] = source[k++];
   }
   return pos;
 }

@@ -1,5 +1,6 @@
 #include "engine/ri2_130.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -117,6 +118,29 @@ void TPrintEngine_Generic::PrintRow(TRasterRow& row) {
   rowBytes_.clear();
   EncodeRow(row, rowBytes_);
   if (!rowBytes_.empty()) Write(rowBytes_.data(), rowBytes_.size());
+}
+
+void TPrintEngine_Generic::PrintRow(TRasterRow& row, const TRowSource& source) {
+  ZZ_ASSERT(source.Conversion != nullptr);
+  if (pipeline_) {
+    pipeline_->PrintRow(row, &source);
+    return;
+  }
+  FillRowPlanes(row, *source.Conversion, source.Components, source.Count);
+  PrintRow(row);
+}
+
+void FillRowPlanes(TRasterRow& row, const TRowConversion& conversion,
+                   const uint8_t* const* components, int32_t count) {
+  uint8_t* planes[kMaxPlanes] = {};
+  const int n = std::clamp(row.ChannelCount, 0, kMaxPlanes);
+  for (int i = 0; i < n; ++i) {
+    std::vector<uint8_t>& plane = row.Planes[std::size_t(i)];
+    ZZ_ASSERT(plane.size() >= std::size_t(std::max(row.Width, 0)));
+    std::fill(plane.begin(), plane.begin() + row.Width, uint8_t{255});
+    planes[i] = plane.data();
+  }
+  conversion.Convert(components, count, planes);
 }
 
 void TPrintEngine_Generic::PlanRow(TRasterRow& row, TRowScreenPlan& plan) {

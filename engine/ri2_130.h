@@ -26,6 +26,30 @@ class TRowPipeline;
 struct TRowScreenPlan;
 struct TScreenScratch;
 
+// The colour conversion of a job's rows, for rows the job hands to the row threads
+// unconverted: `count` pixels of the component rows (null where the colour mode has none)
+// into the first planes. Called on worker threads, several rows at once: it reads only
+// what the job keeps unchanged until the rows are written.
+class TRowConversion {
+ public:
+  virtual ~TRowConversion() = default;
+  virtual void Convert(const uint8_t* const* components, int32_t count,
+                       uint8_t* const* planes) const = 0;
+};
+
+// A row as the host delivered it: its component rows, valid for the call only.
+struct TRowSource {
+  static constexpr int kComponents = 4;
+  const TRowConversion* Conversion = nullptr;
+  const uint8_t* Components[kComponents] = {};
+  int32_t Count = 0;
+};
+
+// The planes of `row` back to no ink (255) over its width, then `count` pixels of the
+// component rows converted into them.
+void FillRowPlanes(TRasterRow& row, const TRowConversion& conversion,
+                   const uint8_t* const* components, int32_t count);
+
 class TPrintEngine_Generic : public TPrintEngine {
  public:
   explicit TPrintEngine_Generic(Screening& screening);
@@ -41,6 +65,10 @@ class TPrintEngine_Generic : public TPrintEngine {
   // on worker threads and the rows are written in order by later calls (see
   // engine/row_pipeline.h); the bytes are the same.
   void PrintRow(TRasterRow& row) override;
+  // The same for a row whose planes are still to be filled: every plane back to no ink
+  // (255) and `source` converted into the first planes, then the row step. With row threads
+  // the conversion also runs on a worker.
+  void PrintRow(TRasterRow& row, const TRowSource& source);
   void WriteHeader() override {}
   // Both first write every row still in the workers; a row that failed there sets Aborted.
   int32_t WriteTrailer() override;
@@ -64,6 +92,9 @@ class TPrintEngine_Generic : public TPrintEngine {
   // Writes every row handed to the workers, in order; rethrows a failure of theirs. True
   // when there were rows to write.
   bool DrainRows();
+  // Stops the row threads (rows not yet written are dropped), before anything they use
+  // goes: a job's conversion and tables, a derived engine's EncodeRow.
+  void StopRows();
   // DrainRows, a failure turned into Aborted (the trailer and Close begin with it).
   bool FinishRows();
 
@@ -77,11 +108,6 @@ class TPrintEngine_Generic : public TPrintEngine {
   // WriteHeader.
   int32_t PassCount = 4;
   int32_t Unidirectional = 0;
-
- protected:
-  // Stops the row threads (rows not yet written are dropped). A derived engine's destructor
-  // calls it first: the workers call its EncodeRow until they stop.
-  void StopRows();
 
  private:
   std::unique_ptr<TRowPipeline> pipeline_;

@@ -1,6 +1,7 @@
 #include "engine/row_pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/packing.h"
@@ -16,8 +17,20 @@ struct TRowPipeline::Slot {
   TRowScreenPlan plan;
   int32_t* errorRows[kMaxPlanes] = {};  // the engine's, for the diffusion chains
   std::vector<uint8_t> bytes;
-  int pendingLinks = 0;              // diffusion: chains whose link has not run yet
+  // A row handed in unconverted: its component rows and the job's conversion.
+  const TRowConversion* conversion = nullptr;
+  std::array<std::vector<uint8_t>, TRowSource::kComponents> components;
+  int32_t count = 0;
+  bool converted = true;             // the planes hold the row's ink values (lock held)
+  int pendingParts = 0;              // diffusion: chain links and conversion not yet run
   std::atomic<bool> encoded{false};  // bytes hold the row's commands
+
+  void Convert() {
+    const uint8_t* rows[TRowSource::kComponents] = {};
+    for (int i = 0; i < TRowSource::kComponents; ++i)
+      rows[i] = components[std::size_t(i)].empty() ? nullptr : components[std::size_t(i)].data();
+    FillRowPlanes(row, *conversion, rows, count);
+  }
 };
 
 namespace {
@@ -97,10 +110,13 @@ void TRowPipeline::Push(const Task& task) {
   tasks_.push_back(task);
   std::push_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
   queued_.store(int(tasks_.size()), std::memory_order_release);
-  work_.notify_one();
+  // A spinning worker takes the task without a wake-up; waking a sleeper for it as well
+  // only has the two fight over the lock.
+  if (sleepers_ > 0 && int(tasks_.size()) > spinners_.load(std::memory_order_relaxed))
+    work_.notify_one();
 }
 
-void TRowPipeline::PrintRow(TRasterRow& row) {
+void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
   std::unique_lock<std::mutex> lock(mutex_);
   WriteReady(lock, false, 0);
   while (tail_ - head_ >= Capacity()) WriteReady(lock, true, head_ + 1);
@@ -117,10 +133,24 @@ void TRowPipeline::PrintRow(TRasterRow& row) {
   copy.Order = row.Order;
   copy.ChannelFlags = row.ChannelFlags;
   for (int i = 0; i < kMaxPlanes; ++i) {
-    copy.Planes[std::size_t(i)].assign(row.Planes[std::size_t(i)].begin(),
-                                       row.Planes[std::size_t(i)].end());
+    const std::vector<uint8_t>& plane = row.Planes[std::size_t(i)];
+    // A row to be converted gets its ink values from the worker, not from `row`.
+    if (source)
+      copy.Planes[std::size_t(i)].resize(plane.size());
+    else
+      copy.Planes[std::size_t(i)].assign(plane.begin(), plane.end());
     slot.errorRows[i] =
         row.ErrorRows[std::size_t(i)].empty() ? nullptr : row.ErrorRows[std::size_t(i)].data();
+  }
+  slot.conversion = source ? source->Conversion : nullptr;
+  slot.count = source ? std::max(source->Count, 0) : 0;
+  for (int i = 0; i < TRowSource::kComponents; ++i) {
+    std::vector<uint8_t>& to = slot.components[std::size_t(i)];
+    const uint8_t* from = source ? source->Components[i] : nullptr;
+    if (from)
+      to.assign(from, from + slot.count);
+    else
+      to.clear();
   }
   if (copy.PackBuffer.size() != row.PackBuffer.size())
     copy.PackBuffer.resize(row.PackBuffer.size());
@@ -132,11 +162,16 @@ void TRowPipeline::PrintRow(TRasterRow& row) {
 
   lock.lock();
   const int64_t seq = tail_++;
+  slot.converted = slot.conversion == nullptr;
   if (!slot.plan.Diffusion) {
-    slot.pendingLinks = 0;
+    slot.pendingParts = 0;
     Push({TaskKind::Row, seq, 0});
   } else {
-    slot.pendingLinks = chains_;
+    slot.pendingParts = chains_ + (slot.converted ? 0 : 1);
+    int busy = 0;
+    for (int c = 0; c < chains_; ++c) busy += HasStep(slot.plan, c, chains_) ? 1 : 0;
+    busyChains_ = std::max(busyChains_, busy);
+    if (!slot.converted) Push({TaskKind::Convert, seq, 0});
   }
   // Every plane's chain passes through every row, so a chain never waits for a row that has
   // nothing for it.
@@ -177,6 +212,8 @@ bool TRowPipeline::StartLink(int64_t seq, int plane, Task* runHere) {
   while (seq < tail_) {
     Slot& slot = SlotOf(seq);
     if (slot.plan.Diffusion && HasStep(slot.plan, plane, chains_)) {
+      // A row still being converted resumes the chain when its conversion is done.
+      if (!slot.converted) return false;
       const Task task{TaskKind::Chain, seq, plane};
       if (runHere) {
         *runHere = task;
@@ -194,7 +231,11 @@ bool TRowPipeline::StartLink(int64_t seq, int plane, Task* runHere) {
 void TRowPipeline::LinkDone(int64_t seq, int plane) {
   chainDone_[plane] = seq + 1;
   Slot& slot = SlotOf(seq);
-  if (slot.plan.Diffusion && --slot.pendingLinks == 0) Push({TaskKind::Finish, seq, 0});
+  if (slot.plan.Diffusion) PartDone(slot, seq);
+}
+
+void TRowPipeline::PartDone(Slot& slot, int64_t seq) {
+  if (--slot.pendingParts == 0) Push({TaskKind::Finish, seq, 0});
 }
 
 void TRowPipeline::Work() {
@@ -213,7 +254,9 @@ void TRowPipeline::Work() {
         spinners_.fetch_sub(1, std::memory_order_relaxed);
         lock.lock();
       }
+      ++sleepers_;
       work_.wait(lock, [this] { return stopping_ || (!tasks_.empty() && !failure_); });
+      --sleepers_;
       if (stopping_) return;
       std::pop_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
       task = tasks_.back();
@@ -239,7 +282,30 @@ void TRowPipeline::Work() {
       LinkDone(task.seq, task.plane);
       Task next{};
       if (StartLink(task.seq + 1, task.plane, &next)) {
-        // The worker follows its plane's chain unless an older row waits for work.
+        // The worker follows its plane's chain: each chain is a serial path through the
+        // rows, and handing it to another thread costs a wake-up. With no worker to spare
+        // for the other tasks it yields to an older row's.
+        if (Threads() > busyChains_ || tasks_.empty() || !Younger(next, tasks_.front())) {
+          task = next;
+          have = true;
+        } else {
+          Push(next);
+        }
+      }
+    } else if (task.kind == TaskKind::Convert) {
+      slot.converted = true;
+      PartDone(slot, task.seq);
+      // The chains that reached the row go on; the worker follows the first itself.
+      Task next{};
+      bool follow = false;
+      for (int c = 0; c < chains_; ++c) {
+        if (chainDone_[c] != task.seq) continue;
+        if (!follow)
+          follow = StartLink(task.seq, c, &next);
+        else
+          StartLink(task.seq, c, nullptr);
+      }
+      if (follow) {
         if (tasks_.empty() || !Younger(next, tasks_.front())) {
           task = next;
           have = true;
@@ -257,8 +323,12 @@ void TRowPipeline::Work() {
 void TRowPipeline::Run(const Task& task, Slot& slot, TScreenScratch& scratch) {
   switch (task.kind) {
     case TaskKind::Row:
+      if (slot.conversion) slot.Convert();
       engine_.ScreenPlanned(slot.plan, slot.row, scratch);
       engine_.EncodeRow(slot.row, slot.bytes);
+      break;
+    case TaskKind::Convert:
+      slot.Convert();
       break;
     case TaskKind::Chain: {
       uint8_t* planes[kMaxPlanes] = {};

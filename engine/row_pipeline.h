@@ -1,10 +1,13 @@
-// The row pipeline: the engine's row step (screening, level split, packing, run-length
-// coding) on worker threads, the rows written in order on the job's thread.
+// The row pipeline: the engine's row step (colour conversion of rows the job hands in
+// unconverted, screening, level split, packing, run-length coding) on worker threads, the
+// rows written in order on the job's thread.
 //
 // How the engine uses it, per job (TPrintEngine_Generic::SetRowThreads, PrintRow):
 //   TRowPipeline pipeline(engine, threads);
 //   per row: pipeline.PrintRow(engine.Row)   plans the row, hands it to the workers, and
 //                                            writes every row that is ready, in order
+//         or pipeline.PrintRow(engine.Row, &source)   the same for a row still to be
+//                                            converted: the workers fill its planes first
 //   before the trailer and at close: pipeline.Drain()
 //
 // What it guarantees:
@@ -14,7 +17,9 @@
 //   each row is screened from its own copy of the planes. Error diffusion's planes are
 //   chains of their own: plane p of a row runs after plane p of the row before, on any
 //   thread (with fewer threads than planes, a chain carries several planes side by side). Threshold
-//   screens have no chain; a row is one task.
+//   screens have no chain; a row is one task. A row handed in unconverted is converted from
+//   its own copy of the component rows: by its row task, or for error diffusion by a task
+//   of its own that the row's chain links wait for.
 // - Rows are written only by the job's thread, in order, through the engine's Write, so the
 //   abort flag and the byte count change where the host can see them. A failed write is seen
 //   by the job at its next row, as without threads.
@@ -39,6 +44,7 @@
 namespace zezivo {
 
 class TPrintEngine_Generic;
+struct TRowSource;
 struct TScreenScratch;
 
 class TRowPipeline {
@@ -49,8 +55,10 @@ class TRowPipeline {
   TRowPipeline(const TRowPipeline&) = delete;
   TRowPipeline& operator=(const TRowPipeline&) = delete;
 
-  // The row step for `row`, the engine's row record with the row's ink values and direction.
-  void PrintRow(TRasterRow& row);
+  // The row step for `row`, the engine's row record with the row's ink values and direction;
+  // with a `source`, the row's planes are filled from it first (FillRowPlanes) and `row`'s
+  // own planes are not read. The source is copied: it need not outlive the call.
+  void PrintRow(TRasterRow& row, const TRowSource* source = nullptr);
   // Writes every row handed in so far, in order, waiting for the workers; true when there
   // were rows left to write.
   bool Drain();
@@ -60,7 +68,7 @@ class TRowPipeline {
 
  private:
   struct Slot;
-  enum class TaskKind { Row, Chain, Finish };
+  enum class TaskKind { Row, Convert, Chain, Finish };
   struct Task {
     TaskKind kind;
     int64_t seq;
@@ -75,6 +83,9 @@ class TRowPipeline {
   bool StartLink(int64_t seq, int plane, Task* runHere);
   void Run(const Task& task, Slot& slot, TScreenScratch& scratch);
   void LinkDone(int64_t seq, int plane);
+  // With the lock held: one of the row's parts before its Finish (chain links, conversion)
+  // is done.
+  void PartDone(Slot& slot, int64_t seq);
   void Push(const Task& task);
   void WriteReady(std::unique_lock<std::mutex>& lock, bool wait, int64_t until);
   void RethrowFailure();
@@ -94,11 +105,13 @@ class TRowPipeline {
   // it again.
   std::atomic<int> queued_{0};
   std::atomic<int> spinners_{0};  // idle workers spinning
+  int sleepers_ = 0;              // idle workers waiting for work_
   int64_t head_ = 0;              // the oldest row not yet written
   int64_t tail_ = 0;              // the next row handed in
   // Error diffusion's chains: plane p belongs to chain p mod chains_; per chain, the rows
   // whose link has run.
   int chains_ = 1;
+  int busyChains_ = 0;  // the most chains with work in one row so far
   int64_t chainDone_[kMaxPlanes] = {};
   bool stopping_ = false;
   std::exception_ptr failure_;

@@ -26,6 +26,34 @@ inline uint8_t ToByte(float v) {
   return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
 }
 
+// Parts the first pixels of a row of three interleaved channels into three planes, sixteen
+// at a time; the number of pixels parted (a multiple of 16, the rest is the caller's).
+// Four rounds of interleaving the low halves of the three blocks with the high halves of
+// their neighbours sort the 48 bytes into channel order.
+std::size_t PartThreeChannels(const uint8_t* in, std::size_t width, uint8_t* const* planes) {
+  std::size_t x = 0;
+#if ZZ_SSE2
+  for (; x + 16 <= width; x += 16) {
+    const auto load = [&](std::size_t k) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x + 16 * k));
+    };
+    __m128i t0 = load(0), t1 = load(1), t2 = load(2);
+    for (int round = 0; round < 4; ++round) {
+      const __m128i u0 = _mm_unpacklo_epi8(t0, _mm_unpackhi_epi64(t1, t1));
+      const __m128i u1 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t0, t0), t2);
+      const __m128i u2 = _mm_unpacklo_epi8(t1, _mm_unpackhi_epi64(t2, t2));
+      t0 = u0, t1 = u1, t2 = u2;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[0] + x), t0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[1] + x), t1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[2] + x), t2);
+  }
+#else
+  (void)in, (void)width, (void)planes;
+#endif
+  return x;
+}
+
 }  // namespace
 
 std::vector<TResampler::Taps> TResampler::Plan(int src, int dst) {
@@ -183,10 +211,12 @@ void TResampler::NextPlanes(uint8_t* const* planes) {
     ++nextSource_;
     ++nextOut_;
     const std::size_t nc = static_cast<std::size_t>(channels_);
+    std::size_t done = 0;
+    if (nc == 3) done = PartThreeChannels(raw_.data(), dw, planes);
     for (std::size_t c = 0; c < nc; ++c) {
       uint8_t* out = planes[c];
       const uint8_t* in = raw_.data() + c;
-      for (std::size_t x = 0; x < dw; ++x) out[x] = in[x * nc];
+      for (std::size_t x = done; x < dw; ++x) out[x] = in[x * nc];
     }
     return;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
@@ -67,9 +68,11 @@ std::string FormatReal(double v) {
 }  // namespace
 
 Module::Module() {
-  // Start-up of the units: the engine class, and the source gamut of the display.
+  // Start-up of the units: the engine class, and the source gamut of the display (its
+  // 25 000 colour-model samples on up to eight cores: the module is ready sooner).
   RegisterPrinterUnit(engineClasses_);
-  gamutBoundary_.BuildRgbGamut(conversions_);
+  gamutBoundary_.BuildRgbGamut(
+      conversions_, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
   // The module's messages are the toolkit's message boxes (on the console without a display).
   ShowMessage = [](const std::string& text) { MessageDlg(text, mtWarning, mbOK); };
   ResetDriverData(driverData_);

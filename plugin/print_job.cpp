@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "color/profile_table.h"
 #include "color/ulut.h"
@@ -142,6 +143,8 @@ TPrintJob::~TPrintJob() {
 }
 
 void TPrintJob::Release() noexcept {
+  // The row threads convert with the job's tables: they stop before the tables go.
+  if (engine_) engine_->StopRows();
   // A host that skipped Plugin_ClosePrinter still gets its windows back.
   CloseStatusWindow();
   try {
@@ -196,6 +199,8 @@ void TPrintJob::AllocateBuffers() {
   const TJobSettings& j = c_.Settings;
   const std::size_t rowSize = static_cast<std::size_t>(j.ImageWidth) + 8;
   rowBuffers_.assign(static_cast<std::size_t>(j.ChannelCount), std::vector<uint8_t>(rowSize, 255));
+  conversion_.Tables = &c_.Tables;
+  sourceKept_ = false;
 
   // The status window's preview keeps the printed image's proportions: the rows arrive at
   // their printed width, and the preview rows follow the printed rows (ProgressRows). The
@@ -351,9 +356,19 @@ uint8_t TPrintJob::PrintRowOrThrow(const uint8_t* r1, const uint8_t* r2, const u
   if (index < 0) {
     if (!r1 || !r2 || !r3 || length < 0) return 1;
     const int32_t width = c_.Settings.ImageWidth;
+    const int32_t count = std::min(length, width);
+    if (CanLeaveConversion(count, r4)) {
+      KeepSourceRow(r1, r2, r3, r4, count);
+      return 0;
+    }
+    // A kept row that this one overwrites entirely need not be converted (a row the
+    // conversion refuses overwrites nothing).
+    if (sourceKept_ && count >= sourceCount_ && (r4 || c_.Tables.Mode() != kLutModeInk))
+      sourceKept_ = false;
+    ConvertKeptRow();
     std::vector<uint8_t*> buffers;
     for (auto& b : rowBuffers_) buffers.push_back(b.data());
-    c_.Tables.ConvertRow(r1, r2, r3, std::min(length, width), r4, buffers, width);
+    c_.Tables.ConvertRow(r1, r2, r3, count, r4, buffers, width);
     UpdatePreview();
     return 0;
   }
@@ -367,6 +382,7 @@ uint8_t TPrintJob::PrintInkRow(const uint8_t* first, const uint8_t* second, int3
     if (!engine_->Row) return 1;
     if (index < 0) {
       if (!first || !second || length < 0) return 1;
+      ConvertKeptRow();
       SeparateInkRow(first, second, length);
       UpdatePreview();
       return 0;
@@ -399,11 +415,22 @@ void TPrintJob::SeparateInkRow(const uint8_t* first, const uint8_t* second, int3
 uint8_t TPrintJob::OutputRow(int32_t index) {
   TJobSettings& j = c_.Settings;
   j.CurrentRow = index;
-  CopyRowIntoPlanes();
   TRasterRow& row = *engine_->Row;
-  row.Direction = -row.Direction;
-  row.RowIndex = index;
-  engine_->PrintRow(row);
+  if (sourceKept_) {
+    row.Direction = -row.Direction;
+    row.RowIndex = index;
+    TRowSource source;
+    source.Conversion = &conversion_;
+    for (std::size_t i = 0; i < sourceRows_.size(); ++i)
+      source.Components[i] = sourceRows_[i].empty() ? nullptr : sourceRows_[i].data();
+    source.Count = sourceCount_;
+    engine_->PrintRow(row, source);
+  } else {
+    CopyRowIntoPlanes();
+    row.Direction = -row.Direction;
+    row.RowIndex = index;
+    engine_->PrintRow(row);
+  }
   j.BytesSent = engine_->BytesWritten;
   if (engine_->Aborted) {
     j.StatusText.assign(kStatusPrintError);
@@ -424,14 +451,72 @@ void TPrintJob::CopyRowIntoPlanes() {
     std::memcpy(row.Planes[c].data(), rowBuffers_[c].data(), width);
 }
 
-void TPrintJob::UpdatePreview() {
+bool TPrintJob::CanLeaveConversion(int32_t count, const uint8_t* r4) const {
+  const TRasterRow* row = engine_->Row.get();
+  if (!row || engine_->RowThreads() <= 1 || c_.DebugPrintMode == kDebugPrintConvertOnly)
+    return false;
+  // The row buffers' copy into the planes (CopyRowIntoPlanes) is what the workers' fill
+  // must give: the same planes over the same width.
+  const int channels = c_.Tables.ChannelCount();
+  if (count <= 0 || count != std::min(row->Width, c_.Settings.ImageWidth)) return false;
+  if (std::size_t(channels) != rowBuffers_.size() || channels > row->ChannelCount) return false;
+  // A row the conversion would refuse is refused now, on the job's thread.
+  if (c_.Tables.Mode() == kLutModeInk && !r4) return false;
+  // The preview samples the row buffers.
+  return DuePreviewRow() < 0;
+}
+
+void TPrintJob::KeepSourceRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
+                              const uint8_t* r4, int32_t count) {
+  const uint8_t* rows[TRowSource::kComponents] = {r1, r2, r3, r4};
+  for (std::size_t i = 0; i < sourceRows_.size(); ++i) {
+    if (rows[i])
+      sourceRows_[i].assign(rows[i], rows[i] + count);
+    else
+      sourceRows_[i].clear();
+  }
+  sourceCount_ = count;
+  sourceKept_ = true;
+}
+
+void TPrintJob::ConvertKeptRow() {
+  if (!sourceKept_) return;
+  sourceKept_ = false;
+  std::vector<uint8_t*> buffers;
+  for (auto& b : rowBuffers_) buffers.push_back(b.data());
+  const auto row = [&](std::size_t i) {
+    return sourceRows_[i].empty() ? nullptr : sourceRows_[i].data();
+  };
+  c_.Tables.ConvertRow(row(0), row(1), row(2), sourceCount_, row(3), buffers,
+                       c_.Settings.ImageWidth);
+}
+
+const std::vector<std::vector<uint8_t>>& TPrintJob::RowBuffers() {
+  ConvertKeptRow();
+  return rowBuffers_;
+}
+
+void TPrintJob::RowConversion::Convert(const uint8_t* const* components, int32_t count,
+                                       uint8_t* const* planes) const {
+  Tables->ConvertRow(components[0], components[1], components[2], count, components[3],
+                     std::span<uint8_t* const>(planes, kMaxPlanes), count);
+}
+
+int32_t TPrintJob::DuePreviewRow() const {
   const TJobSettings& j = c_.Settings;
-  if (j.ProgressRows <= 0 || previewWidth_ <= 0 || !engine_->Row) return;
+  if (j.ProgressRows <= 0 || previewWidth_ <= 0 || !engine_->Row) return -1;
   const int64_t bufferSize = int64_t{previewWidth_} * previewHeight_ + 8;
   const int64_t p =
       (bufferSize / previewWidth_) * (int64_t{engine_->Row->RowIndex} + 1) / j.ProgressRows;
-  if (p == lastPreviewRow_ || p < 0 || p >= previewHeight_) return;
-  lastPreviewRow_ = static_cast<int32_t>(p);
+  if (p == lastPreviewRow_ || p < 0 || p >= previewHeight_) return -1;
+  return static_cast<int32_t>(p);
+}
+
+void TPrintJob::UpdatePreview() {
+  const TJobSettings& j = c_.Settings;
+  const int32_t p = DuePreviewRow();
+  if (p < 0) return;
+  lastPreviewRow_ = p;
   // Each preview pixel samples the row buffers at its place in the image row.
   for (std::size_t c = 0; c < rowBuffers_.size(); ++c) {
     uint8_t* out = previewBuffers_[c].data() + p * previewWidth_;

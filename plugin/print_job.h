@@ -110,7 +110,9 @@ class TPrintJob {
   void SeparateInkRow(const uint8_t* first, const uint8_t* second, int32_t length);
 
   TPrintEngine_Generic& Engine() { return *engine_; }
-  const std::vector<std::vector<uint8_t>>& RowBuffers() const { return rowBuffers_; }
+  // The row buffers as the last delivered row left them (a row left to the row threads is
+  // converted here first).
+  const std::vector<std::vector<uint8_t>>& RowBuffers();
   const std::vector<std::vector<uint8_t>>& PreviewBuffers() const { return previewBuffers_; }
   int32_t PreviewWidth() const { return previewWidth_; }
   int32_t PreviewHeight() const { return previewHeight_; }
@@ -130,7 +132,17 @@ class TPrintJob {
   // Prints the buffered row as row `index`: planes, direction, encoding, status.
   uint8_t OutputRow(int32_t index);
   void CopyRowIntoPlanes();
+  // The preview row that the row delivered now would draw; -1 when it draws none.
+  int32_t DuePreviewRow() const;
   void UpdatePreview();
+  // Whether a row of `count` pixels can go to the row threads unconverted: the job has row
+  // threads, and the conversion would fill exactly the planes the row buffers fill.
+  bool CanLeaveConversion(int32_t count, const uint8_t* r4) const;
+  // Keeps a delivered row for the row threads to convert.
+  void KeepSourceRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, const uint8_t* r4,
+                     int32_t count);
+  // Converts a kept row into the row buffers, before anything reads or changes them.
+  void ConvertKeptRow();
   void OpenStatusWindow();
   void RefreshStatusWindow();
   void CloseStatusWindow();
@@ -145,6 +157,17 @@ class TPrintJob {
 
   std::unique_ptr<TPrintEngine_Generic> engine_;
   std::vector<std::vector<uint8_t>> rowBuffers_;
+  // The last delivered row while the row threads are to convert it (rowBuffers_ do not hold
+  // it yet): its component rows, kept until the next row arrives.
+  struct RowConversion : TRowConversion {
+    const Ulut* Tables = nullptr;
+    void Convert(const uint8_t* const* components, int32_t count,
+                 uint8_t* const* planes) const override;
+  };
+  RowConversion conversion_;
+  std::array<std::vector<uint8_t>, TRowSource::kComponents> sourceRows_;
+  int32_t sourceCount_ = 0;
+  bool sourceKept_ = false;
   std::vector<std::vector<uint8_t>> previewBuffers_;
   int32_t previewWidth_ = 0;
   int32_t previewHeight_ = 0;

@@ -65,12 +65,14 @@ constexpr int kDotRow = 1024;
 constexpr int kDotOffset = 256;
 
 // Error diffusion of one value before clamping: the dot level of the clamped value c, its
-// error c - ValueOf[c], and the share carried to the next pixel (7 sixteenths of the error)
-// with the rounding of that pixel's correction (+8) folded in. One table, so that one
-// pointer reaches all three.
+// error c - ValueOf[c] (within -255..255), and the share carried to the next pixel (7
+// sixteenths of the error) with the rounding of that pixel's correction (+8) folded in;
+// once more with 15 added, which turns the shift of a negative sum into the division
+// rounded toward zero. One table of 8-byte entries, so that one scaled index reaches all.
 struct DiffusionEntry {
-  int32_t error;
+  int16_t error;
   int16_t right;
+  int16_t rightUp;
   uint8_t level;
   uint8_t unused;
 };
@@ -175,7 +177,8 @@ void DeriveTables(Screening::Tables& t) {
   for (int u = kSpanLow; u <= kSpanHigh; ++u) {
     const int c = std::clamp(u, 0, 255);
     const int32_t error = c - t.q.ValueOf[c];
-    t.diffEntry[u - kSpanLow] = {error, static_cast<int16_t>(7 * error + 8),
+    t.diffEntry[u - kSpanLow] = {static_cast<int16_t>(error), static_cast<int16_t>(7 * error + 8),
+                                 static_cast<int16_t>(7 * error + 8 + 15),
                                  static_cast<uint8_t>(t.q.LevelOf[c]), 0};
   }
 }
@@ -185,9 +188,6 @@ void DeriveTables(Screening::Tables& t) {
 Screening::Screening() {
   for (auto& set : sets_) set = std::make_unique<Tables>();
   bayer_ = std::make_shared<const ScreenTables>(BayerScreen());
-  fineDither_ = std::make_shared<const ScreenTables>(BuiltInScreen(kFineDither));
-  fineDither1_ = std::make_shared<const ScreenTables>(BuiltInScreen(kFineDither1));
-  fineDither2_ = std::make_shared<const ScreenTables>(BuiltInScreen(kFineDither2));
   screen_ = bayer_;
   Restart();
   SetNoise(0);
@@ -258,6 +258,12 @@ void Screening::SetCurrent(std::shared_ptr<const ScreenTables> screen) {
   screen_ = std::move(screen);
 }
 
+const std::shared_ptr<const Screening::ScreenTables>& Screening::BuiltIn(
+    std::shared_ptr<const ScreenTables>& screen, std::string_view resource) {
+  if (!screen) screen = std::make_shared<const ScreenTables>(BuiltInScreen(resource));
+  return screen;
+}
+
 std::shared_ptr<const Screening::ScreenTables> Screening::LoadFirst(
     const std::string* names, int count, const std::shared_ptr<const ScreenTables>& dflt) {
   for (int i = 0; i < count; ++i)
@@ -280,12 +286,12 @@ void Screening::LoadScreens(int32_t method, const std::string& dataDir, int32_t 
     case 1:
       return;
     case 3:
-      SetCurrent(fineDither2_);
+      SetCurrent(BuiltIn(fineDither2_, kFineDither2));
       return;
     case 4: {
       const std::string names[] = {model + resolution + ".dmx", model + ".dmx",
                                    dataDir + "CustomScreen.dmx"};
-      SetCurrent(LoadFirst(names, 3, fineDither1_));
+      SetCurrent(LoadFirst(names, 3, BuiltIn(fineDither1_, kFineDither1)));
       return;
     }
     case 5:
@@ -293,12 +299,12 @@ void Screening::LoadScreens(int32_t method, const std::string& dataDir, int32_t 
         const std::string plane = "_" + std::to_string(i) + ".dmx";
         const std::string names[] = {model + resolution + plane, model + plane,
                                      dataDir + "MultiScreen" + plane};
-        planeScreens_[i] = LoadFirst(names, 3, fineDither1_);
+        planeScreens_[i] = LoadFirst(names, 3, BuiltIn(fineDither1_, kFineDither1));
       }
       SetCurrent(planeScreens_[0]);
       return;
     default:
-      SetCurrent(fineDither_);
+      SetCurrent(BuiltIn(fineDither_, kFineDither));
       return;
   }
 }
@@ -326,7 +332,8 @@ struct Screening::DiffusionChain {
   // errors[x]: on entry the noise of pixel x (with noise), on exit the error of pixel x;
   // zero-padded by 2 on both sides.
   int32_t* errors;
-  intptr_t right;  // 7 sixteenths of the last error, plus the +8 of the rounding
+  intptr_t right;    // 7 sixteenths of the last error, plus the +8 of the rounding
+  intptr_t rightUp;  // right + 15
 };
 
 struct Screening::DiffusionChainSet {
@@ -348,15 +355,63 @@ Lanes LoadLanes(const int32_t* p) {
 }
 #endif
 
-template <bool kNoise>
+// `sum` < 0 ? up : down, as a conditional move: the sign is as likely either way, so a
+// branch (which compilers prefer here) would be mispredicted every other pixel.
+[[gnu::always_inline]] inline intptr_t NegativeSelect(intptr_t sum, intptr_t up, intptr_t down) {
+#if defined(__x86_64__) && !defined(ZEZIVO_SCALAR)
+  asm("test %[sum], %[sum]\n\tcmovs %[up], %[down]"
+      : [down] "+r"(down)
+      : [sum] "r"(sum), [up] "r"(up)
+      : "cc");
+  return down;
+#else
+  return sum < 0 ? up : down;
+#endif
+}
+
+// Keeps the compiler from folding `base` back into the chain's own sum (it would add the
+// pixel to q and only then form the address, two more steps from pixel to pixel).
+template <class T>
+[[gnu::always_inline]] inline void KeepApart(T*& base) {
+#if defined(__GNUC__)
+  asm("" : "+r"(base));
+#else
+  (void)base;
+#endif
+}
+
+// One pixel of a plane's chain. Two forms with the same bits: with several planes side by
+// side the processor is kept busy by the other chains and the fewest instructions win; a
+// plane alone waits on its own chain, so there the steps from one pixel's entry to the next
+// are kept fewest (kAlone).
+template <bool kNoise, bool kAlone>
 [[gnu::always_inline]] inline void DiffuseStep(DiffusionChain& s, intptr_t x,
                                                const DiffusionEntry* entry) {
-  intptr_t u = s.P[x] + (s.right + intptr_t(s.E[x])) / 16;
-  if constexpr (kNoise) u = std::clamp<intptr_t>(u, 0, 255) + s.errors[x];
-  const DiffusionEntry& e = entry[u];
-  s.P[x] = e.level;
-  s.errors[x] = e.error;
-  s.right = e.right;
+  const DiffusionEntry* e;
+  if constexpr (!kAlone) {
+    intptr_t u = s.P[x] + (s.right + intptr_t(s.E[x])) / 16;
+    if constexpr (kNoise) u = std::clamp<intptr_t>(u, 0, 255) + s.errors[x];
+    e = entry + u;
+  } else {
+    // The carried sum in sixteenths rounded toward zero: the shifted sum, or for a negative
+    // sum the shifted sum + 15, both shifted side by side and one chosen.
+    const intptr_t E = s.E[x];
+    const intptr_t sum = s.right + E;
+    const intptr_t down = sum >> 4, up = (s.rightUp + E) >> 4;
+    const intptr_t q = NegativeSelect(sum, up, down);
+    const intptr_t p = s.P[x];
+    // The entry's address from a base that does not depend on the chain (the pixel, and the
+    // noise after the clamp: clamp(p + q, 0, 255) + noise = p + noise + clamp(q, -p, 255 -
+    // p)), so the chain only adds q in the load's own addressing.
+    const DiffusionEntry* base = entry + p;
+    if constexpr (kNoise) base += intptr_t(s.errors[x]);
+    KeepApart(base);
+    e = base + (kNoise ? std::clamp<intptr_t>(q, -p, 255 - p) : q);
+    s.rightUp = e->rightUp;
+  }
+  s.P[x] = e->level;
+  s.errors[x] = e->error;
+  s.right = e->right;
 }
 
 // N planes of one row side by side: each plane's chain of errors is serial, so running
@@ -367,9 +422,9 @@ void DiffuseLoop(const DiffusionChain* chains, int32_t width, bool backward,
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     DiffusionChain s[N] = {chains[I]...};
     if (backward) {
-      for (intptr_t x = width - 1; x >= 0; --x) (DiffuseStep<kNoise>(s[I], x, entry), ...);
+      for (intptr_t x = width - 1; x >= 0; --x) (DiffuseStep<kNoise, N == 1>(s[I], x, entry), ...);
     } else {
-      for (intptr_t x = 0; x < width; ++x) (DiffuseStep<kNoise>(s[I], x, entry), ...);
+      for (intptr_t x = 0; x < width; ++x) (DiffuseStep<kNoise, N == 1>(s[I], x, entry), ...);
     }
   }
   (std::make_index_sequence<N>{});
@@ -605,7 +660,7 @@ void Screening::AddChain(DiffusionChainSet& set, uint8_t* plane, int32_t* errors
   own[0] = own[1] = own[stride - 2] = own[stride - 1] = 0;
   set.rows[set.count] = errors;
   DiffusionChain& c = set.chains[set.count++];
-  c = {plane, backward ? errors + 2 : errors, own + 2, 8};
+  c = {plane, backward ? errors + 2 : errors, own + 2, 8, 8 + 15};
   if (noise_ != 0) {
     // Pixel x is step m of the row, m = x forwards and width - 1 - x backwards, and takes
     // the noise of table index k + 1 + m.

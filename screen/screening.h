@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "raster/printer_declarations.h"
@@ -197,6 +198,10 @@ class Screening {
   const Tables* current_ = nullptr;
   TScreenPass pass_ = TScreenPass::First;
 
+  // The built-in screens; the resource ones are made when a job first asks for them (the
+  // module's start-up needs none of them).
+  const std::shared_ptr<const ScreenTables>& BuiltIn(std::shared_ptr<const ScreenTables>& screen,
+                                                     std::string_view resource);
   std::shared_ptr<const ScreenTables> bayer_, fineDither_, fineDither1_, fineDither2_;
   std::shared_ptr<const ScreenTables> screen_;
   std::array<std::shared_ptr<const ScreenTables>, kMaxPlanes> planeScreens_;

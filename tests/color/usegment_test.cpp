@@ -823,5 +823,25 @@ TEST(GamutSourceBuild, MonitorModelFillsEverySegment) {
   EXPECT_NEAR(r, sp.radius, 0.05 * sp.radius);
 }
 
+// The samples worked out on several threads give the grid of one thread, byte for byte, and
+// that of the same model passed as a function.
+TEST(GamutSourceBuild, SameGridForEveryThreadCount) {
+  Ciecam97s cam;
+  ColourConversions conv(cam);
+  GamutBoundary asFunction;
+  asFunction.BuildRgbGamut([&conv](int r, int g, int b) {
+    const TVector3 v = conv.MonitorRgbToJab({double(r), double(g), double(b)});
+    return TJab{v[0], v[1], v[2]};
+  });
+  for (int threads : {1, 2, 7, 16}) {
+    SCOPED_TRACE(threads);
+    GamutBoundary gb;
+    gb.BuildRgbGamut(conv, threads);
+    EXPECT_EQ(std::memcmp(&gb.SourceGamut, &asFunction.SourceGamut, sizeof gb.SourceGamut), 0);
+    EXPECT_EQ(gb.SourceBlackJ, asFunction.SourceBlackJ);
+    EXPECT_EQ(gb.PrinterBlackJ, asFunction.PrinterBlackJ);
+  }
+}
+
 }  // namespace
 }  // namespace zezivo

@@ -113,6 +113,78 @@ TEST(PackBitsEncodeTest, RandomRowsDecodeExactlyAndFitThePackBuffer) {
   }
 }
 
+// The coding byte by byte, as the printer's documentation walks it through.
+Bytes EncodeByteByByte(const Bytes& source) {
+  Bytes out{0, source[0]};
+  std::size_t countPos = 0;
+  bool repeat = false;
+  const std::size_t last = source.size() - 1;
+  for (std::size_t k = 1; k <= last; ++k) {
+    const uint8_t b = source[k - 1], c = source[k];
+    if (!repeat) {
+      if (c == b && k + 1 < last && source[k + 1] == b) {
+        if (out[countPos] == 0) {
+          out[countPos] = 0xFF;
+        } else {
+          --out[countPos];
+          countPos = out.size() - 1;
+          out[countPos] = 0xFF;
+          out.push_back(b);
+        }
+        repeat = true;
+      } else if (out[countPos] == 0x7F) {
+        countPos = out.size();
+        out.insert(out.end(), {0, c});
+      } else {
+        ++out[countPos];
+        out.push_back(c);
+      }
+    } else if (c == b && out[countPos] > 0x81) {
+      --out[countPos];
+    } else {
+      countPos = out.size();
+      out.insert(out.end(), {0, c});
+      repeat = false;
+    }
+  }
+  return out;
+}
+
+// Rows of every kind a screened plane gives (noise, dots on white, runs of every length
+// around the packet limits, triples at the row's end and at the 16-byte steps of the
+// search) code to the same bytes as the byte-by-byte coding.
+TEST(PackBitsEncodeTest, SameBytesAsTheByteByByteCoding) {
+  std::mt19937 random(77);
+  struct Case {
+    const char* name;
+    int runMax;    // longest run drawn
+    int alphabet;  // distinct byte values drawn
+  };
+  for (const Case& c : {Case{"noise", 1, 256}, Case{"pairs", 2, 3}, Case{"short runs", 4, 2},
+                        Case{"runs about a packet long", 140, 3}, Case{"long runs", 400, 2}}) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 300; ++trial) {
+      const std::size_t size = 1 + random() % 700;
+      Bytes source;
+      while (source.size() < size) {
+        const uint8_t b = static_cast<uint8_t>(random() % c.alphabet);
+        const std::size_t run = 1 + random() % c.runMax;
+        for (std::size_t k = 0; k < run && source.size() < size; ++k) source.push_back(b);
+      }
+      ASSERT_EQ(Encode(source), EncodeByteByByte(source)) << "trial " << trial;
+    }
+  }
+  // A triple at each place of the first blocks, in rows of each length near them.
+  for (std::size_t size = 1; size <= 40; ++size) {
+    for (std::size_t at = 0; at + 3 <= size; ++at) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, triple at " + std::to_string(at));
+      Bytes source = Counting(1, int(size));
+      source[at + 1] = source[at + 2] = source[at];
+      ASSERT_EQ(Encode(source), EncodeByteByByte(source));
+    }
+  }
+}
+
 TEST(PackBitsEncodeTest, WorstCaseGrowthIsOneCountBytePer128) {
   for (std::size_t size : {1u, 127u, 128u, 129u, 900u, 4500u}) {
     SCOPED_TRACE(size);

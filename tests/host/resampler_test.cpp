@@ -58,14 +58,22 @@ TEST(ResamplerTest, FlatColourStaysExact) {
   }
 }
 
+// At the picture's own size every pixel passes, in rows and parted into planes (sixteen
+// pixels at a time for three channels, widths with and without a rest).
 TEST(ResamplerTest, IdentitySizeKeepsEveryPixel) {
   const Pixel busy = [](int x, int y, int c) {
-    return static_cast<uint8_t>((x * 37 + y * 91 + c * 50) % 256);
+    return static_cast<uint8_t>((x * 37 + y * 91 + c * 50 + (x * x) / 7) % 256);
   };
-  const auto rows = Resample(13, 9, 3, 13, 9, busy);
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 13; ++x)
-      for (int c = 0; c < 3; ++c) ASSERT_EQ(rows[y][x * 3 + c], busy(x, y, c)) << x << "," << y;
+  for (int channels : {3, 4, 1}) {
+    for (int width : {13, 16, 17, 31, 48, 50, 161}) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, width " + std::to_string(width));
+      const auto rows = Resample(width, 9, channels, width, 9, busy);
+      for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < channels; ++c)
+            ASSERT_EQ(rows[y][x * channels + c], busy(x, y, c)) << x << "," << y;
+    }
+  }
 }
 
 TEST(ResamplerTest, RampsStayMonotonic) {

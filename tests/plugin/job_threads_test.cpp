@@ -121,12 +121,20 @@ struct JobSettings {
   int32_t noise = 0;
 };
 
+// How the host hands the rows over.
+struct HostPattern {
+  int prints = 1;            // row calls per delivered row (a bitmap print repeats rows)
+  int shortEvery = 0;        // every n-th row (n > 0) is delivered shorter than the image
+  bool readBuffers = false;  // the row buffers are read after every delivery
+};
+
 // What the host sees of a job: the file and the status text after every step.
 struct JobResult {
   Bytes file;
   std::vector<std::string> status;
   std::vector<int> results;
-  int32_t bytesSent = 0;  // as the status window shows it at the end
+  int32_t bytesSent = 0;       // as the status window shows it at the end
+  std::vector<Bytes> buffers;  // the row buffers after each delivery, when read
 };
 
 class JobThreadsJobTest : public ::testing::Test {
@@ -135,7 +143,7 @@ class JobThreadsJobTest : public ::testing::Test {
   // are printed (a host stops so when the user aborts), `fileLimit` > 0 lets the process
   // write no more than that many bytes into a file once the rows begin.
   JobResult Run(int threads, const JobSettings& s, int width, int height, int stopAfter,
-                rlim_t fileLimit = 0) {
+                rlim_t fileLimit = 0, const HostPattern& host = {}) {
     module.Registry().WriteString(kProductKey, kJobThreadsValue, std::to_string(threads));
     module.DriverData().DitherMethod = s.dither;
     module.DriverData().InkSet = s.inkSet;
@@ -156,10 +164,16 @@ class JobThreadsJobTest : public ::testing::Test {
     {
       std::optional<LimitFileSize> limit;
       if (fileLimit > 0) limit.emplace(fileLimit);
-      for (int y = 0; y < stopAfter; ++y) {
+      for (int y = 0, index = 0; y < stopAfter; ++y) {
         Rows rows = PictureRow(width, y);
-        note(module.PrintRow(rows.b.data(), rows.g.data(), rows.r.data(), -1, width, nullptr));
-        note(module.PrintRow(rows.b.data(), rows.g.data(), rows.r.data(), y, width, nullptr));
+        const bool shortRow = host.shortEvery > 0 && y % host.shortEvery == host.shortEvery - 1;
+        const int length = shortRow ? width / 3 : width;
+        note(module.PrintRow(rows.b.data(), rows.g.data(), rows.r.data(), -1, length, nullptr));
+        if (host.readBuffers)
+          for (const Bytes& buffer : module.Job()->RowBuffers()) result.buffers.push_back(buffer);
+        for (int k = 0; k < host.prints && result.results.back() == 0; ++k)
+          note(module.PrintRow(rows.b.data(), rows.g.data(), rows.r.data(), index++, width,
+                               nullptr));
         if (result.results.back() != 0) break;
       }
       note(module.EndPage());
@@ -226,6 +240,43 @@ TEST_F(JobThreadsJobTest, SameFileAndStatusForEveryThreadCount) {
       EXPECT_EQ(many.status, one.status);
       EXPECT_EQ(many.results, one.results);
       EXPECT_EQ(many.bytesSent, one.bytesSent);
+    }
+  }
+}
+
+// Rows of a tall picture, whose status preview takes only some of them, go to the row
+// threads unconverted; rows delivered once and printed several times, rows shorter than
+// the image (the rest of the row buffers stays from the rows before) and row buffers read
+// by the host between rows give what one thread gives.
+TEST_F(JobThreadsJobTest, RowsConvertedByTheThreadsPrintAsOnOneThread) {
+  struct Case {
+    const char* name;
+    JobSettings settings;
+    HostPattern host;
+  };
+  const std::vector<Case> cases = {
+      {"error diffusion", {.dither = 0, .noise = 8}, {}},
+      {"ordered dither, rows printed twice", {.dither = 1, .noise = 4}, {.prints = 2}},
+      {"error diffusion, ink set 2, short rows",
+       {.dither = 0, .inkSet = 2, .noise = 3},
+       {.shortEvery = 5}},
+      {"clustered, ink set 4, short rows printed three times",
+       {.dither = 3, .inkSet = 4, .dotStyle = 3},
+       {.prints = 3, .shortEvery = 4}},
+      {"error diffusion, buffers read", {.dither = 0}, {.shortEvery = 6, .readBuffers = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JobResult one = Run(1, c.settings, 301, 100000, 90, 0, c.host);
+    ASSERT_GT(one.file.size(), 1000u);
+    for (int threads : {2, 5, 16}) {
+      SCOPED_TRACE(threads);
+      const JobResult many = Run(threads, c.settings, 301, 100000, 90, 0, c.host);
+      EXPECT_TRUE(many.file == one.file) << "the printer files differ";
+      EXPECT_EQ(many.status, one.status);
+      EXPECT_EQ(many.results, one.results);
+      EXPECT_EQ(many.bytesSent, one.bytesSent);
+      EXPECT_TRUE(many.buffers == one.buffers) << "the row buffers differ";
     }
   }
 }
