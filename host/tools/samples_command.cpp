@@ -296,7 +296,18 @@ int SamplesCommand(const TModule& module, const std::vector<std::string>& all) {
       printed = sheet;
       printedDpi = xdpi;
     };
-    link.ShowModal = [&](TForm& form) { return PlayWindow(form, steps, controls); };
+    // The wizard plays the steps; a window it opens itself (the chart dialog, the picture
+    // editor) takes the steps after the click that opened it.
+    bool wizardShown = false;
+    link.ShowModal = [&](TForm& form) {
+      if (wizardShown) return form.ShowModal();
+      wizardShown = true;
+      if (auto* wiz = dynamic_cast<Tfprintwiz*>(&form); wiz && header) {
+        wiz->imgHeader->SetPicture(StretchToHeader(LoadImageFile(*header)));
+        wiz->cbHeader->SetChecked(true);
+      }
+      return PlayWindow(form, steps, controls);
+    };
     const TModalResult result = RunSampleWizard(link);
     if (controls) return kExitOk;
     if (printed) {

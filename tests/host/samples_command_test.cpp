@@ -250,12 +250,23 @@ TEST_F(SamplesCommandTest, WizardAndChartDialogPlayTheWindowSteps) {
   const TBigIniFile gmw(env.host() + "GMW0001.GMW");
   EXPECT_EQ(gmw.ReadInteger("GMA WINDOWS", "COUNT", 0), 3);
   EXPECT_EQ(gmw.ReadString("GMW_1", "DESC", ""), "Vivid");
+  // A header picture given on the command line reaches the wizard: every tile grows by its
+  // 120 pixels.
+  ASSERT_EQ(Zezivo("samples '" + Path("photo.png") + "' --profile '" + Path("ball.icc") +
+                   "' --header '" + Path("photo.png") +
+                   "' --wizard --tab 'tile size' --click 'medium tiles (2 inch)' --tab finished "
+                   "--answer ok --click print -o '" +
+                   Path("h.prn") + "'"),
+            0)
+      << Stderr();
+  ASSERT_EQ(Zezivo("inspect '" + Path("h.prn") + "' --json", &json), 0);
+  EXPECT_EQ(JsonNumber(json, "rows"), (110 + 120) * 6);
   // Cancelled: nothing printed, nothing saved.
   EXPECT_EQ(Zezivo("samples '" + Path("photo.png") + "' --profile '" + Path("ball.icc") +
                    "' --wizard --click cancel -o '" + Path("c.prn") + "'"),
             1);
   EXPECT_FALSE(FileExists(Path("c.prn")));
-  EXPECT_FALSE(FileExists(env.host() + "GMW0002.GMW"));
+  EXPECT_FALSE(FileExists(env.host() + "GMW0003.GMW"));
   // A control the wizard does not have is a wrong command line.
   EXPECT_EQ(Zezivo("samples '" + Path("photo.png") + "' --profile '" + Path("ball.icc") +
                    "' --wizard --click nonsense"),
