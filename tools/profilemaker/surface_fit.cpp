@@ -11,31 +11,6 @@
 namespace zezivo {
 namespace {
 
-// Gaussian elimination with partial pivoting; false when the matrix is singular.
-bool Solve4x4(double a[4][4], double b[4]) {
-  for (int c = 0; c < 4; ++c) {
-    int piv = c;
-    for (int r = c + 1; r < 4; ++r)
-      if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
-    if (!(std::fabs(a[piv][c]) > 1e-300)) return false;
-    if (piv != c) {
-      for (int k = 0; k < 4; ++k) std::swap(a[c][k], a[piv][k]);
-      std::swap(b[c], b[piv]);
-    }
-    for (int r = c + 1; r < 4; ++r) {
-      const double f = a[r][c] / a[c][c];
-      for (int k = c; k < 4; ++k) a[r][k] -= f * a[c][k];
-      b[r] -= f * b[c];
-    }
-  }
-  for (int c = 3; c >= 0; --c) {
-    double s = b[c];
-    for (int k = c + 1; k < 4; ++k) s -= a[c][k] * b[k];
-    b[c] = s / a[c][c];
-  }
-  return true;
-}
-
 // The colour of inks and its 3 × 4 Jacobian (forward differences, stepping away from the
 // nearer end of each ink).
 struct TLinearColour {
@@ -263,7 +238,7 @@ TSurfaceFitReport FitTableAtSurface(const PrinterAppearance& printer, TInkTable&
           if (held[q]) rhs[k] -= a[p][q] * step[q];
         for (int j = 0; j < count; ++j) m[k][j] = a[p][freeInks[j]];
       }
-      if (!Solve4x4(m, rhs)) return;
+      if (!Solve4(m, rhs)) return;
       bool clipped = false;
       for (int k = 0; k < count; ++k) {
         const int p = freeInks[k];

@@ -112,30 +112,6 @@ TResidual Residual(const PrinterAppearance& printer, const TCmyk& x, const TVect
   return out;
 }
 
-bool Solve4(double a[4][4], double b[4]) {
-  for (int c = 0; c < 4; ++c) {
-    int piv = c;
-    for (int r = c + 1; r < 4; ++r)
-      if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
-    if (!(std::fabs(a[piv][c]) > 1e-300)) return false;
-    if (piv != c) {
-      for (int k = 0; k < 4; ++k) std::swap(a[c][k], a[piv][k]);
-      std::swap(b[c], b[piv]);
-    }
-    for (int r = c + 1; r < 4; ++r) {
-      const double f = a[r][c] / a[c][c];
-      for (int k = c; k < 4; ++k) a[r][k] -= f * a[c][k];
-      b[r] -= f * b[c];
-    }
-  }
-  for (int c = 3; c >= 0; --c) {
-    double s = b[c];
-    for (int k = c + 1; k < 4; ++k) s -= a[c][k] * b[k];
-    b[c] = s / a[c][c];
-  }
-  return true;
-}
-
 // The printable colour nearest to the target (with a slight preference for black among equals):
 // bounded Levenberg–Marquardt from a start inside the gamut.
 TCmyk NearestPrintable(const PrinterAppearance& printer, const TVector3& target, TCmyk x,
@@ -804,6 +780,31 @@ void FillOutOfGamut(const PrinterAppearance& printer, const TTableOptions& optio
 }
 
 }  // namespace
+
+// Gaussian elimination with partial pivoting; false when the matrix is singular.
+bool Solve4(double a[4][4], double b[4]) {
+  for (int c = 0; c < 4; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+    if (!(std::fabs(a[piv][c]) > 1e-300)) return false;
+    if (piv != c) {
+      for (int k = 0; k < 4; ++k) std::swap(a[c][k], a[piv][k]);
+      std::swap(b[c], b[piv]);
+    }
+    for (int r = c + 1; r < 4; ++r) {
+      const double f = a[r][c] / a[c][c];
+      for (int k = c; k < 4; ++k) a[r][k] -= f * a[c][k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (int c = 3; c >= 0; --c) {
+    double s = b[c];
+    for (int k = c + 1; k < 4; ++k) s -= a[c][k] * b[k];
+    b[c] = s / a[c][c];
+  }
+  return true;
+}
 
 void ProjectOntoInkRange(TCmyk& x, double maxInk) {
   Project(x, maxInk);

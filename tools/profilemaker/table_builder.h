@@ -115,6 +115,9 @@ TSmoothness MeasureSmoothness(const TInkTable& table);
 
 // The nearest inks (Euclidean, as fractions) within 0..1 each and the ink limit.
 void ProjectOntoInkRange(TCmyk& x, double maxInk);
+// Solves a x = b for a 4 × 4 system in place (b becomes x) by Gaussian elimination with
+// partial pivoting; false when the matrix is singular.
+bool Solve4(double a[4][4], double b[4]);
 
 // Runs fn(i) for i = 0..count−1 on `threads` threads (0 = the machine's count); items are
 // handed out in increasing order, each to one thread.
