@@ -94,6 +94,10 @@ struct TProofState {
 // The soft proof on its state, with the sky's colour picked and the "Photo" record loaded.
 struct TProofPicture : TProofState, TFPREVIEWGMA {
   TProofPicture() : TFPREVIEWGMA(Context()) {
+    // In the driver these open the GMA editor, the sample wizard and the UCR editor; a
+    // picture only shows them ready.
+    OnAdvanced = OnSamples = OnUcrGcr = [] {};
+    RefreshHooks();
     LoadSection("GMA_3");
     const TRect r = PreviewRect();
     PickAt(r.Left + 200, r.Top + 60);
