@@ -616,12 +616,25 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
                  FitAnchors(rows, chroma, {kSmoothOnly}, RowWeights(data), kMaxFocalCurveStep));
       });
 
-  // GMA_3: photo, a gentler vivid.
+  // GMA_3: photo, a gentler vivid. Pictures of people and things hold most of their colours
+  // well inside the printer's range (greys, skin, sky), where the vivid record's tone curve and
+  // chroma scale move them: the photo record takes the accurate record's lightness curve,
+  // chroma scale and black point, so that muted colours print close to where the accurate
+  // record puts them, and no chroma boost. The per-hue fit toward the vivid targets stays
+  // whole, so the display primaries still reach the printer's boundary: half the hue turn, or
+  // moving the lightness only part of the way, leaves a light yellow above the printer's cusp,
+  // where the boundary has little chroma (measured: yellow's share 0.99 → 0.38 to 0.49). The
+  // focal range is wider and the knee a little softer than the accurate record's, so
+  // gradations toward the boundary keep more of their steps.
   TGmaRecord& photo = fit.Records[3];
   photo = DefaultGmaRecord();
   photo.Desc.assign("Photo");
   photo.RenderingIntent = 3;
-  photo.Clipping = 0.75;
+  photo.Contrast = accurate.Contrast;
+  photo.Gamma = accurate.Gamma;
+  photo.Saturation = accurate.Saturation;
+  photo.Brightness = accurate.Brightness;
+  photo.Clipping = 0.9;
   const TVividShape photoShape{1.0, 1.0, 10.0};
   FitTowardTargets(photo, units, data, photoShape,
                    [&](TGmaRecord& r, const std::vector<double>& preJ) {

@@ -24,9 +24,11 @@
 // can print where they are: identity lightness curve onto the printer's range, no chroma change,
 // no hue parameters but the editor's focal range preset, knee at 0.99. GMA_2 "Saturation" is the
 // vivid fit in the K Clip method (K point at the target lightness) with a chroma boost, so that
-// colours move out onto the boundary. GMA_3 "Photo" is a gentler vivid: half the hue turn, a
-// wider focal range and a softer knee (0.75), so gradations keep more of their steps. (Moving
-// the lightness only part of the way does not make it gentler: a light yellow left above the
+// colours move out onto the boundary. GMA_3 "Photo" is a gentler vivid: the accurate record's
+// lightness curve, chroma scale and black point (muted colours stay near where the accurate
+// record puts them), no chroma boost, a wider focal range and a knee at 0.9, with the vivid
+// per-hue fit so that the display primaries keep their reach. (Turning the hue or moving the
+// lightness only part of the way does not make it gentler: a light yellow left above the
 // printer's cusp lands where the boundary has little chroma.)
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -172,6 +173,63 @@ TEST_F(IntentFitTest, AccurateRecordKeepsPrintableColoursWhereTheyAre) {
         }
     EXPECT_GT(inside, c.least);
   }
+}
+
+// The photo record is a gentler vivid: colours the printer can print move much less than through
+// the vivid record (closer to the accurate record), while the display primaries keep most of the
+// vivid record's chroma, clearly more than the accurate record gives them.
+TEST_F(IntentFitTest, PhotoRecordIsAGentlerVivid) {
+  const Units vivid(fit_->Records[0]), accurate(fit_->Records[1]), photo(fit_->Records[3]);
+  const Units* records[3] = {&vivid, &accurate, &photo};
+  // How far printable colours move: the mean distance over the RGB grid's colours well inside
+  // the boundary, and over the muted ones among them (greys, skin, sky), which a picture holds
+  // most of.
+  std::array<double, 3> moved{}, mutedMoved{};
+  int inside = 0, muted = 0;
+  for (int r = 0; r < 256; r += 16)
+    for (int g = 0; g < 256; g += 16)
+      for (int b = 0; b < 256; b += 16) {
+        const TVector3 jab = vivid.conversions.MonitorRgbToJab({double(r), double(g), double(b)});
+        const TSphere p = JabToSphere(jab[0], jab[1], jab[2]);
+        if (jab[0] < blackJ_ + 3.0) continue;
+        if (vivid.boundary.BoundaryRadiusAt(*grid_, p.hue, p.elevation, p.radius, blackJ_) <
+            1.15 * p.radius)
+          continue;
+        ++inside;
+        const bool isMuted = Chroma(jab) < 20.0;
+        muted += isMuted;
+        for (int i = 0; i < 3; ++i) {
+          const double d = Distance(records[i]->Map(jab), jab);
+          moved[std::size_t(i)] += d;
+          if (isMuted) mutedMoved[std::size_t(i)] += d;
+        }
+      }
+  ASSERT_GT(inside, 200);
+  ASSERT_GT(muted, 20);
+  for (double& m : moved) m /= inside;
+  for (double& m : mutedMoved) m /= muted;
+  SCOPED_TRACE(testing::Message() << "vivid " << moved[0] << " / " << mutedMoved[0] << ", accurate "
+                                  << moved[1] << " / " << mutedMoved[1] << ", photo " << moved[2]
+                                  << " / " << mutedMoved[2]);
+  EXPECT_LT(moved[1], moved[0]);
+  EXPECT_LT(moved[2], 0.9 * moved[0]);
+  EXPECT_LT(mutedMoved[2], 0.65 * mutedMoved[0]);
+  // The reach of the display primaries and secondaries, in CIELAB chroma.
+  const auto labChroma = [](const TVector3& jab) {
+    const TVector3 lab = MediaRelativeLab(printer_->XyzOfJab(jab), model_->PaperXyz());
+    return std::hypot(lab[1], lab[2]);
+  };
+  std::array<double, 3> reach{};
+  for (int k = 1; k < kGmaAnchorCount; k += 2) {
+    const TVector3& display = fit_->Anchors[0][std::size_t(k)].Display;
+    SCOPED_TRACE(fit_->Records[0].Anchors[k].name.str());
+    std::array<double, 3> c{};
+    for (int i = 0; i < 3; ++i) c[std::size_t(i)] = labChroma(records[i]->Map(display));
+    EXPECT_GT(c[2], 0.85 * c[0]);
+    for (int i = 0; i < 3; ++i) reach[std::size_t(i)] += c[std::size_t(i)];
+  }
+  EXPECT_GT(reach[2], 0.95 * reach[0]);
+  EXPECT_GT(reach[2], 1.03 * reach[1]) << "accurate " << reach[1] << ", photo " << reach[2];
 }
 
 TEST_F(IntentFitTest, LargestCurveStepLooksRoundTheHueCircle) {
