@@ -1,7 +1,7 @@
 // The whole row pipeline of a job through the module's own job entry points: conversion
 // through the tables, screening, level split, packing, run-length coding and the write into
 // a printer file. Four planes (ink set 0), a 7200-pixel row of a smooth photo-like picture,
-// on 1, 2, 4, 8 and 16 threads of the row pipeline. items_per_second is input pixels per
+// on 1, 2, 4, 8, 12, 14 and 16 threads of the row pipeline. items_per_second is input pixels per
 // second.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -80,7 +80,7 @@ void BM_RowPipeline(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * kWidth / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RowPipeline)
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 16}})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 12, 14, 16}})
     ->ArgNames({"dither", "threads"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
