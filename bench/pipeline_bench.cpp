@@ -2,9 +2,12 @@
 // through the tables, screening, level split, packing, run-length coding and the write into
 // a printer file. Four planes (ink set 0), a 7200-pixel row of a smooth photo-like picture,
 // on 1, 2, 4, 8, 12, 14 and 16 threads of the row pipeline. items_per_second is input pixels per
-// second.
+// second; switches/row is the context switches of the whole process per row (threads put to
+// sleep and woken, or pushed off their processor): a figure of the pipeline's hand-offs that a
+// busy machine disturbs far less than the rate.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,12 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+long ContextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
 
 constexpr int kWidth = 7200;
 constexpr int kRows = 64;  // distinct picture rows, printed in turn
@@ -59,6 +68,7 @@ void BM_RowPipeline(benchmark::State& state) {
   }
   module.StartPage(1);
   int32_t index = 0;
+  const long switchesBefore = ContextSwitches();
   for (auto _ : state) {
     const int y = index % kRows;
     const uint8_t* b = picture.b[y].data();
@@ -71,6 +81,7 @@ void BM_RowPipeline(benchmark::State& state) {
     }
     ++index;
   }
+  const long switches = ContextSwitches() - switchesBefore;
   module.EndPage();
   module.EndDoc();
   module.ClosePrinter();
@@ -78,6 +89,8 @@ void BM_RowPipeline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth);
   state.counters["Mpx/s"] =
       benchmark::Counter(double(state.iterations()) * kWidth / 1e6, benchmark::Counter::kIsRate);
+  state.counters["switches/row"] =
+      double(switches) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_RowPipeline)
     ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 12, 14, 16}})
