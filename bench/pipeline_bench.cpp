@@ -3,8 +3,9 @@
 // a printer file. Four planes (ink set 0), a 7200-pixel row of a smooth photo-like picture,
 // on 1, 2, 4, 8, 12, 14 and 16 threads of the row pipeline. items_per_second is input pixels per
 // second; switches/row is the context switches of the whole process per row (threads put to
-// sleep and woken, or pushed off their processor): a figure of the pipeline's hand-offs that a
-// busy machine disturbs far less than the rate.
+// sleep and woken, or pushed off their processor) and cpu_us/row the processor time of all its
+// threads per row: figures of the pipeline's hand-offs and of time spent waiting busily, which
+// a busy machine disturbs far less than the rate.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -20,10 +21,15 @@
 
 namespace {
 
-long ContextSwitches() {
+struct Usage {
+  long switches;
+  double cpuSeconds;
+};
+Usage ProcessUsage() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_nvcsw + usage.ru_nivcsw;
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+  return {usage.ru_nvcsw + usage.ru_nivcsw, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 constexpr int kWidth = 7200;
@@ -68,7 +74,7 @@ void BM_RowPipeline(benchmark::State& state) {
   }
   module.StartPage(1);
   int32_t index = 0;
-  const long switchesBefore = ContextSwitches();
+  const Usage before = ProcessUsage();
   for (auto _ : state) {
     const int y = index % kRows;
     const uint8_t* b = picture.b[y].data();
@@ -81,7 +87,7 @@ void BM_RowPipeline(benchmark::State& state) {
     }
     ++index;
   }
-  const long switches = ContextSwitches() - switchesBefore;
+  const Usage after = ProcessUsage();
   module.EndPage();
   module.EndDoc();
   module.ClosePrinter();
@@ -89,8 +95,9 @@ void BM_RowPipeline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth);
   state.counters["Mpx/s"] =
       benchmark::Counter(double(state.iterations()) * kWidth / 1e6, benchmark::Counter::kIsRate);
-  state.counters["switches/row"] =
-      double(switches) / double(std::max<int64_t>(state.iterations(), 1));
+  const double rows = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["switches/row"] = double(after.switches - before.switches) / rows;
+  state.counters["cpu_us/row"] = 1e6 * (after.cpuSeconds - before.cpuSeconds) / rows;
 }
 BENCHMARK(BM_RowPipeline)
     ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 12, 14, 16}})
