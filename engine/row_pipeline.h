@@ -49,7 +49,8 @@ struct TScreenScratch;
 
 class TRowPipeline {
  public:
-  // `engine` must outlive the pipeline; `threads` workers (at least 1) start at once.
+  // `engine` must outlive the pipeline; `threads` workers (at least 1; no more than the
+  // processors this process may use, less one for the job's thread) start at once.
   TRowPipeline(TPrintEngine_Generic& engine, int threads);
   ~TRowPipeline();
   TRowPipeline(const TRowPipeline&) = delete;
@@ -63,7 +64,9 @@ class TRowPipeline {
   // were rows left to write.
   bool Drain();
 
-  int Threads() const { return static_cast<int>(workers_.size()); }
+  // The thread count the job asked for, and the workers that run.
+  int Threads() const { return threads_; }
+  int Workers() const { return static_cast<int>(workers_.size()); }
   int Capacity() const { return static_cast<int>(slots_.size()); }
 
  private:
@@ -91,6 +94,7 @@ class TRowPipeline {
   void RethrowFailure();
 
   TPrintEngine_Generic& engine_;
+  int threads_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> workers_;
 
