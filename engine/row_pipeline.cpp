@@ -126,10 +126,12 @@ void TRowPipeline::Push(const Task& task) {
   tasks_.push_back(task);
   std::push_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
   queued_.store(int(tasks_.size()), std::memory_order_release);
-  // A spinning worker takes the task without a wake-up; waking a sleeper for it as well
-  // only has the two fight over the lock.
-  if (sleepers_ > 0 && int(tasks_.size()) > spinners_.load(std::memory_order_relaxed))
-    work_.notify_one();
+  // Every worker neither asleep nor following a chain takes a task before it sleeps: one
+  // spinning at once, one busy when it is done. A sleeper is woken only for tasks beyond
+  // those, so the workers awake follow the work: waking one costs the job's thread, on which
+  // every row waits, a few microseconds, and with workers to spare it was woken for nearly
+  // every row.
+  if (sleepers_ > 0 && int(tasks_.size()) > Workers() - sleepers_ - inChains_) work_.notify_one();
 }
 
 void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
@@ -278,6 +280,7 @@ void TRowPipeline::Work() {
       task = tasks_.back();
       tasks_.pop_back();
       queued_.store(int(tasks_.size()), std::memory_order_release);
+      if (task.kind == TaskKind::Chain) ++inChains_;
     }
     have = false;
     if (stopping_) return;
@@ -287,6 +290,7 @@ void TRowPipeline::Work() {
       Run(task, slot, scratch);
     } catch (...) {
       lock.lock();
+      if (task.kind == TaskKind::Chain) --inChains_;
       if (!failure_) failure_ = std::current_exception();
       ready_.notify_all();
       continue;
@@ -308,6 +312,7 @@ void TRowPipeline::Work() {
           Push(next);
         }
       }
+      if (!have) --inChains_;
     } else if (task.kind == TaskKind::Convert) {
       slot.converted = true;
       PartDone(slot, task.seq);
@@ -325,6 +330,7 @@ void TRowPipeline::Work() {
         if (tasks_.empty() || !Younger(next, tasks_.front())) {
           task = next;
           have = true;
+          ++inChains_;
         } else {
           Push(next);
         }

@@ -110,6 +110,7 @@ class TRowPipeline {
   std::atomic<int> queued_{0};
   std::atomic<int> spinners_{0};  // idle workers spinning
   int sleepers_ = 0;              // idle workers waiting for work_
+  int inChains_ = 0;              // workers following a diffusion chain
   int64_t head_ = 0;              // the oldest row not yet written
   int64_t tail_ = 0;              // the next row handed in
   // Error diffusion's chains: plane p belongs to chain p mod chains_; per chain, the rows
