@@ -1,10 +1,14 @@
 // The whole row pipeline of a job through the module's own job entry points: conversion
 // through the tables, screening, level split, packing, run-length coding and the write into
 // a printer file. Four planes (ink set 0), a 7200-pixel row of a smooth photo-like picture,
-// on 1, 2, 4, 8 and 16 threads of the row pipeline. items_per_second is input pixels per
-// second.
+// on 1, 2, 4, 8, 12, 14 and 16 threads of the row pipeline. items_per_second is input pixels per
+// second; switches/row is the context switches of the whole process per row (threads put to
+// sleep and woken, or pushed off their processor) and cpu_us/row the processor time of all its
+// threads per row: figures of the pipeline's hand-offs and of time spent waiting busily, which
+// a busy machine disturbs far less than the rate.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,17 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+struct Usage {
+  long switches;
+  double cpuSeconds;
+};
+Usage ProcessUsage() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+  return {usage.ru_nvcsw + usage.ru_nivcsw, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
 
 constexpr int kWidth = 7200;
 constexpr int kRows = 64;  // distinct picture rows, printed in turn
@@ -59,6 +74,7 @@ void BM_RowPipeline(benchmark::State& state) {
   }
   module.StartPage(1);
   int32_t index = 0;
+  const Usage before = ProcessUsage();
   for (auto _ : state) {
     const int y = index % kRows;
     const uint8_t* b = picture.b[y].data();
@@ -71,6 +87,7 @@ void BM_RowPipeline(benchmark::State& state) {
     }
     ++index;
   }
+  const Usage after = ProcessUsage();
   module.EndPage();
   module.EndDoc();
   module.ClosePrinter();
@@ -78,9 +95,12 @@ void BM_RowPipeline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth);
   state.counters["Mpx/s"] =
       benchmark::Counter(double(state.iterations()) * kWidth / 1e6, benchmark::Counter::kIsRate);
+  const double rows = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["switches/row"] = double(after.switches - before.switches) / rows;
+  state.counters["cpu_us/row"] = 1e6 * (after.cpuSeconds - before.cpuSeconds) / rows;
 }
 BENCHMARK(BM_RowPipeline)
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 16}})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 12, 14, 16}})
     ->ArgNames({"dither", "threads"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();

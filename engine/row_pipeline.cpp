@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include <sched.h>
+
 #include "engine/packing.h"
 #include "engine/ri2_130.h"
 #include "platform/core/errors.h"
@@ -44,6 +46,14 @@ int CapacityFor(int threads) {
   return std::min(4 * threads + 16, 80);
 }
 
+// Processors this process may run on (its affinity, as a container or `taskset` sets it).
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 bool HasStep(const TRowScreenPlan& plan, int chain, int chains) {
   for (int i = 0; i < plan.Count; ++i)
     if (plan.Steps[std::size_t(i)].Plane % chains == chain) return true;
@@ -52,8 +62,14 @@ bool HasStep(const TRowScreenPlan& plan, int chain, int chains) {
 
 }  // namespace
 
-TRowPipeline::TRowPipeline(TPrintEngine_Generic& engine, int threads) : engine_(engine) {
-  threads = std::max(threads, 1);
+TRowPipeline::TRowPipeline(TPrintEngine_Generic& engine, int threads)
+    : engine_(engine), threads_(std::max(threads, 1)) {
+  // The job's thread plans, copies and writes every row: the pipeline goes no faster than it.
+  // Workers beyond the processors left beside it only take turns with it and with each other,
+  // and a worker pushed off its processor for a time slice with an older row holds up every
+  // row behind it (with 16 workers on 4 processors a job ran at a third to a half of its speed
+  // with 3). So a job has at most one worker per processor but one.
+  threads = std::min(threads_, std::max(UsableProcessors() - 1, 1));
   // With fewer threads than planes a chain carries several planes, run side by side as on
   // one thread, so that no thread is left with one slow chain while others idle.
   chains_ = std::min(threads, kMaxPlanes);
@@ -110,10 +126,12 @@ void TRowPipeline::Push(const Task& task) {
   tasks_.push_back(task);
   std::push_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
   queued_.store(int(tasks_.size()), std::memory_order_release);
-  // A spinning worker takes the task without a wake-up; waking a sleeper for it as well
-  // only has the two fight over the lock.
-  if (sleepers_ > 0 && int(tasks_.size()) > spinners_.load(std::memory_order_relaxed))
-    work_.notify_one();
+  // Every worker neither asleep nor following a chain takes a task before it sleeps: one
+  // spinning at once, one busy when it is done. A sleeper is woken only for tasks beyond
+  // those, so the workers awake follow the work: waking one costs the job's thread, on which
+  // every row waits, a few microseconds, and with workers to spare it was woken for nearly
+  // every row.
+  if (sleepers_ > 0 && int(tasks_.size()) > Workers() - sleepers_ - inChains_) work_.notify_one();
 }
 
 void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
@@ -262,6 +280,7 @@ void TRowPipeline::Work() {
       task = tasks_.back();
       tasks_.pop_back();
       queued_.store(int(tasks_.size()), std::memory_order_release);
+      if (task.kind == TaskKind::Chain) ++inChains_;
     }
     have = false;
     if (stopping_) return;
@@ -271,6 +290,7 @@ void TRowPipeline::Work() {
       Run(task, slot, scratch);
     } catch (...) {
       lock.lock();
+      if (task.kind == TaskKind::Chain) --inChains_;
       if (!failure_) failure_ = std::current_exception();
       ready_.notify_all();
       continue;
@@ -285,13 +305,14 @@ void TRowPipeline::Work() {
         // The worker follows its plane's chain: each chain is a serial path through the
         // rows, and handing it to another thread costs a wake-up. With no worker to spare
         // for the other tasks it yields to an older row's.
-        if (Threads() > busyChains_ || tasks_.empty() || !Younger(next, tasks_.front())) {
+        if (Workers() > busyChains_ || tasks_.empty() || !Younger(next, tasks_.front())) {
           task = next;
           have = true;
         } else {
           Push(next);
         }
       }
+      if (!have) --inChains_;
     } else if (task.kind == TaskKind::Convert) {
       slot.converted = true;
       PartDone(slot, task.seq);
@@ -309,6 +330,7 @@ void TRowPipeline::Work() {
         if (tasks_.empty() || !Younger(next, tasks_.front())) {
           task = next;
           have = true;
+          ++inChains_;
         } else {
           Push(next);
         }

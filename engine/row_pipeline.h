@@ -49,7 +49,8 @@ struct TScreenScratch;
 
 class TRowPipeline {
  public:
-  // `engine` must outlive the pipeline; `threads` workers (at least 1) start at once.
+  // `engine` must outlive the pipeline; `threads` workers (at least 1; no more than the
+  // processors this process may use, less one for the job's thread) start at once.
   TRowPipeline(TPrintEngine_Generic& engine, int threads);
   ~TRowPipeline();
   TRowPipeline(const TRowPipeline&) = delete;
@@ -63,7 +64,9 @@ class TRowPipeline {
   // were rows left to write.
   bool Drain();
 
-  int Threads() const { return static_cast<int>(workers_.size()); }
+  // The thread count the job asked for, and the workers that run.
+  int Threads() const { return threads_; }
+  int Workers() const { return static_cast<int>(workers_.size()); }
   int Capacity() const { return static_cast<int>(slots_.size()); }
 
  private:
@@ -91,6 +94,7 @@ class TRowPipeline {
   void RethrowFailure();
 
   TPrintEngine_Generic& engine_;
+  int threads_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> workers_;
 
@@ -106,6 +110,7 @@ class TRowPipeline {
   std::atomic<int> queued_{0};
   std::atomic<int> spinners_{0};  // idle workers spinning
   int sleepers_ = 0;              // idle workers waiting for work_
+  int inChains_ = 0;              // workers following a diffusion chain
   int64_t head_ = 0;              // the oldest row not yet written
   int64_t tail_ = 0;              // the next row handed in
   // Error diffusion's chains: plane p belongs to chain p mod chains_; per chain, the rows

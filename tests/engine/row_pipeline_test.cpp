@@ -3,6 +3,7 @@
 // a failure in a worker reaches the job's thread; a job dropped mid-way leaves no file.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -99,6 +100,60 @@ TEST(RowPipelineTest, SameBytesForEveryThreadCount) {
       SCOPED_TRACE(threads);
       EXPECT_TRUE(PrintJob(c.job, threads, folder) == one) << "the bytes differ";
     }
+  }
+}
+
+// Runs with the calling thread (and the threads it starts) held to `count` of the processors
+// it may use; restores the old set.
+class TProcessorLimit {
+ public:
+  explicit TProcessorLimit(int count) {
+    EXPECT_EQ(sched_getaffinity(0, sizeof old_, &old_), 0);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0, left = count; cpu < CPU_SETSIZE && left > 0; ++cpu)
+      if (CPU_ISSET(cpu, &old_)) {
+        CPU_SET(cpu, &set);
+        --left;
+      }
+    EXPECT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+  }
+  ~TProcessorLimit() { sched_setaffinity(0, sizeof old_, &old_); }
+  static int Usable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  }
+
+ private:
+  cpu_set_t old_;
+};
+
+// Workers beyond the processors only take turns with the job's thread: a job that asks for
+// more gets one per processor but one, at least one, and the same bytes.
+TEST(RowPipelineTest, NoMoreWorkersThanProcessorsBesideTheJob) {
+  const int usable = TProcessorLimit::Usable();
+  ASSERT_GT(usable, 0);
+  struct Case {
+    int processors;  // the processors the job may use
+    int threads;     // asked for
+  };
+  const std::vector<Case> cases = {{1, 16}, {2, 16}, {2, 2}, {3, 2}, {4, 16}, {4, 3}, {usable, 64}};
+  const TThreadedJob job{.setup = {.DitherMode = 0, .Width = 240}, .noise = 3, .rows = 12};
+  test::ScratchFolder folder;
+  const Bytes one = PrintJob(job, 1, folder);
+  for (const Case& c : cases) {
+    if (c.processors > usable) continue;
+    SCOPED_TRACE(std::to_string(c.processors) + " processors, " + std::to_string(c.threads) +
+                 " threads");
+    const TProcessorLimit limit(c.processors);
+    ASSERT_EQ(TProcessorLimit::Usable(), c.processors);
+    Screening screening;
+    auto engine = test::MakeEngine(screening, job.setup);
+    TRowPipeline pipeline(*engine, c.threads);
+    EXPECT_EQ(pipeline.Threads(), c.threads);
+    EXPECT_EQ(pipeline.Workers(), std::clamp(c.processors - 1, 1, c.threads));
+    EXPECT_TRUE(PrintJob(job, c.threads, folder) == one) << "the bytes differ";
   }
 }
 
