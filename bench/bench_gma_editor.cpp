@@ -18,34 +18,11 @@
 #include "color/usegment.h"
 #include "gmatools/umakegma.h"
 #include "platform/ui/headless/headless_renderer.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
 using namespace zezivo;
-
-uint8_t Channel(double t) {
-  return static_cast<uint8_t>(std::lround(std::clamp(t, 0.0, 1.0) * 255));
-}
-
-// Smooth gradients with soft light and shade and a little grain: many colours, as a photograph
-// has.
-TBitmap PhotoLike(int w, int h) {
-  TBitmap b(w, h);
-  uint32_t seed = 7;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = b.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const double u = double(x) / w, v = double(y) / h;
-      const double shade = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * v) * std::cos(3.0 * v - 2.0 * u);
-      seed = seed * 1103515245u + 12345u;
-      const double grain = ((seed >> 16) & 15) / 255.0;
-      p[2] = Channel(0.2 + 0.7 * shade * (1 - u * 0.5) + grain);
-      p[1] = Channel(0.15 + 0.6 * shade + 0.2 * v + grain);
-      p[0] = Channel(0.1 + 0.5 * (1 - shade) + 0.3 * u + grain);
-    }
-  }
-  return b;
-}
 
 // The editor on a printer gamut that is a ball of radius 45 about J = 50, with the record's
 // pre-mapping on, showing headless.
@@ -92,7 +69,7 @@ BENCHMARK(BM_HuePlaneOnly)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewRender640x480(benchmark::State& state) {
   Editor e;
-  e.editor.SetPicture(PhotoLike(640, 480));
+  e.editor.SetPicture(test::PhotoLike(640, 480));
   e.editor.chkGM->SetChecked(true);
   for (auto _ : state) {
     const bool done = e.editor.RenderPreview();

@@ -16,34 +16,10 @@
 
 #include "color/usegment.h"
 #include "plugin/module.h"
+#include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-uint8_t Channel(double t) {
-  return static_cast<uint8_t>(std::lround(std::clamp(t, 0.0, 1.0) * 255));
-}
-
-// Smooth gradients with soft light and shade, and a little fine texture: many colours, as a
-// photograph has.
-zezivo::TBitmap PhotoLike(int w, int h, zezivo::TPixelFormat format) {
-  zezivo::TBitmap b(w, h, format);
-  const int bpp = b.BytesPerPixel();
-  uint32_t seed = 7;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = b.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += bpp) {
-      const double u = double(x) / w, v = double(y) / h;
-      const double shade = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * v) * std::cos(3.0 * v - 2.0 * u);
-      seed = seed * 1103515245u + 12345u;
-      const double grain = ((seed >> 16) & 15) / 255.0;
-      p[2] = Channel(0.2 + 0.7 * shade * (1 - u * 0.5) + grain);
-      p[1] = Channel(0.15 + 0.6 * shade + 0.2 * v + grain);
-      p[0] = Channel(0.1 + 0.5 * (1 - shade) + 0.3 * u + grain);
-    }
-  }
-  return b;
-}
 
 // A module whose printer gamut is a ball of radius 45 about J = 50: every colour is mapped.
 struct PreviewModule {
@@ -60,7 +36,7 @@ struct PreviewModule {
 
 void BM_SetPreviewImage640x480(benchmark::State& state) {
   PreviewModule m;
-  const zezivo::TBitmap picture = PhotoLike(640, 480, zezivo::pf24bit);
+  const zezivo::TBitmap picture = zezivo::test::PhotoLike(640, 480, zezivo::pf24bit);
   for (auto _ : state) {
     m.module.Preview().SetPreviewImage(picture);
     benchmark::DoNotOptimize(m.module.Preview().IndexMap().data());
@@ -71,7 +47,7 @@ BENCHMARK(BM_SetPreviewImage640x480)->Unit(benchmark::kMillisecond);
 
 void BM_ActivateAndRender320x240(benchmark::State& state) {
   PreviewModule m;
-  m.module.Preview().SetPreviewImage(PhotoLike(640, 480, zezivo::pf24bit));
+  m.module.Preview().SetPreviewImage(zezivo::test::PhotoLike(640, 480, zezivo::pf24bit));
   double clipping = 0.5;
   for (auto _ : state) {
     // A slider step: a changed record, activated, and the preview drawn again.
@@ -92,7 +68,7 @@ void BM_PrintBitmap(benchmark::State& state) {
   module.ShowMessage = [](const std::string&) {};
   module.DriverData().DitherMethod = static_cast<int32_t>(state.range(0));
   module.SetDatatype(zezivo::kItemOutputFile, env.root().file("bench.prn"));
-  const zezivo::TBitmap picture = PhotoLike(kW, kH, zezivo::pf32bit);
+  const zezivo::TBitmap picture = zezivo::test::PhotoLike(kW, kH, zezivo::pf32bit);
   const int32_t resolution[2] = {720, 720};
   for (auto _ : state) {
     if (module.PrintBitmap(picture, resolution, 1, "bench", "bench", 0.0f) != 0) {

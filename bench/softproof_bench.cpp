@@ -21,32 +21,11 @@
 #include "gmatools/uwindowholder.h"
 #include "platform/ini/bigini.h"
 #include "platform/ui/headless/headless_renderer.h"
+#include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace zezivo {
 namespace {
-
-uint8_t Channel(double t) {
-  return static_cast<uint8_t>(std::lround(std::clamp(t, 0.0, 1.0) * 255));
-}
-
-TBitmap PhotoLike(int w, int h) {
-  TBitmap b(w, h, pf24bit);
-  uint32_t seed = 7;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = b.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const double u = double(x) / w, v = double(y) / h;
-      const double shade = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * v) * std::cos(3.0 * v - 2.0 * u);
-      seed = seed * 1103515245u + 12345u;
-      const double grain = ((seed >> 16) & 15) / 255.0;
-      p[2] = Channel(0.2 + 0.7 * shade * (1 - u * 0.5) + grain);
-      p[1] = Channel(0.15 + 0.6 * shade + 0.2 * v + grain);
-      p[0] = Channel(0.1 + 0.5 * (1 - shade) + 0.3 * u + grain);
-    }
-  }
-  return b;
-}
 
 // The soft proof on a profile of four records, its printer gamut a ball of radius 45.
 struct Proof {
@@ -65,7 +44,7 @@ struct Proof {
       WriteGmaRecord(r, "GMA_" + std::to_string(n), ini);
     }
     ini.UpdateFile();
-    preview.SetPreviewImage(PhotoLike(640, 480));
+    preview.SetPreviewImage(test::PhotoLike(640, 480));
     form = std::make_unique<TFPREVIEWGMA>(
         TSoftProofContext{transform, conv, preview, env.host() + "four.icc", env.host()});
     form->LoadRecord(DefaultGmaRecord());

@@ -18,6 +18,7 @@
 #include "color/gamut_transform.h"
 #include "color/usegment.h"
 #include "gmatools/image_preview.h"
+#include "tests/support/pictures.h"
 
 namespace zezivo {
 namespace {
@@ -25,29 +26,6 @@ namespace {
 using Rgb = std::array<uint8_t, 3>;
 
 // ---- Pictures ---------------------------------------------------------------------------------
-
-uint8_t Channel(double t) {
-  return static_cast<uint8_t>(std::lround(std::clamp(t, 0.0, 1.0) * 255));
-}
-
-// Smooth light and shade with a little grain, as a photograph has.
-TBitmap PhotoLike(int w, int h) {
-  TBitmap b(w, h, pf24bit);
-  uint32_t seed = 7;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = b.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const double u = double(x) / w, v = double(y) / h;
-      const double shade = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * v) * std::cos(3.0 * v - 2.0 * u);
-      seed = seed * 1103515245u + 12345u;
-      const double grain = ((seed >> 16) & 15) / 255.0;
-      p[2] = Channel(0.2 + 0.7 * shade * (1 - u * 0.5) + grain);
-      p[1] = Channel(0.15 + 0.6 * shade + 0.2 * v + grain);
-      p[0] = Channel(0.1 + 0.5 * (1 - shade) + 0.3 * u + grain);
-    }
-  }
-  return b;
-}
 
 TBitmap Noise(int w, int h, uint32_t seed) {
   TBitmap b(w, h, pf24bit);
@@ -221,7 +199,7 @@ TEST_F(PreviewSearchTest, GridAnswersEveryValueAsThePlainScanOfItsCellsCandidate
     int step = 1;
   };
   std::vector<Case> cases;
-  cases.push_back({"a photograph's 1000 colours", PaletteOf(PhotoLike(160, 120), 1000)});
+  cases.push_back({"a photograph's 1000 colours", PaletteOf(test::PhotoLike(160, 120), 1000)});
   cases.push_back({"noise quantized to 1000 colours", PaletteOf(Noise(120, 90, 5), 1000)});
   {
     // A lattice 64 apart with greys 16 apart: half-way values, equal distances everywhere.
@@ -315,7 +293,7 @@ TEST_F(PreviewSearchTest, IndexMapIsThePlainErrorDiffusionBitForBit) {
     int colours;
   };
   const Case cases[] = {
-      {"photograph", PhotoLike(160, 120), 1000},
+      {"photograph", test::PhotoLike(160, 120), 1000},
       {"noise", Noise(90, 70, 11), 1000},
       {"noise in few colours", Noise(64, 48, 3), 12},
       {"few greys with equal distances", FewGreys(60, 40), 1000},
