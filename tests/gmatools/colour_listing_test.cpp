@@ -23,6 +23,7 @@
 #include "platform/registry/registry.h"
 #include "profiles/upaths.h"
 #include "profiles/uprofile_info.h"
+#include "tests/support/profile_table_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace zezivo {
@@ -113,19 +114,7 @@ class InspectColourTest : public ::testing::Test {
     ini.WriteString("Curves", "Green", Curve([](int v) { return v / 3; }));
     if (inks) {
       ini.WriteString("Lookup Tables", "CIECAM97LUT", name + ".LUT");
-      std::vector<uint8_t> bytes(kProfileTableFileSize, 0);
-      const int32_t format = kProfileTableFormat;
-      std::memcpy(bytes.data(), &format, 4);
-      for (int p = 0; p < kTableNodes; ++p)
-        for (int q = 0; q < kTableNodes; ++q)
-          for (int r = 0; r < kTableNodes; ++r) {
-            const TInkAmounts a = inks(p, q, r);
-            std::memcpy(bytes.data() + kProfileTableHeaderSize +
-                            std::size_t(p * 4225 + q * 65 + r) * kProfileTableNodeSize,
-                        a.data(), a.size());
-          }
-      WriteFileAtomic(env.host() + name + ".LUT",
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      test::WriteProfileTableFile(env.host() + name + ".LUT", inks);
     }
     const std::string path = env.host() + name + ".icc";
     ini.SetFileName(path);

@@ -22,6 +22,7 @@
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
 #include "profiles/uprofile_info.h"
+#include "tests/support/profile_table_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace zezivo {
@@ -103,19 +104,7 @@ class ColourInspectTest : public ::testing::Test {
     ini.WriteInteger("PrintedSettings", "UCR_MaxInk", 420);
     if (withTable) {
       ini.WriteString("Lookup Tables", "CIECAM97LUT", "ramp.LUT");
-      std::vector<uint8_t> bytes(kProfileTableFileSize, 0);
-      const int32_t format = kProfileTableFormat;
-      std::memcpy(bytes.data(), &format, 4);
-      for (int p = 0; p < kTableNodes; ++p)
-        for (int q = 0; q < kTableNodes; ++q)
-          for (int r = 0; r < kTableNodes; ++r) {
-            const uint8_t node[6] = {uint8_t(3 * p), uint8_t(3 * q), uint8_t(3 * r), 60, 200, 10};
-            std::memcpy(bytes.data() + kProfileTableHeaderSize +
-                            std::size_t(p * 4225 + q * 65 + r) * kProfileTableNodeSize,
-                        node, sizeof node);
-          }
-      WriteFileAtomic(env.host() + "ramp.LUT",
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      test::WriteProfileTableFile(env.host() + "ramp.LUT", test::RampInks);
     }
     ini.UpdateFile();
     return path;

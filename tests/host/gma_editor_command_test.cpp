@@ -17,6 +17,7 @@
 #include "color/usegment.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/bigini.h"
+#include "tests/support/profile_table_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace zezivo {
@@ -80,19 +81,7 @@ class GmaEditorCommandTest : public ::testing::Test {
     for (int v = 0; v <= 255; ++v) curve += (v ? "," : "") + std::to_string(v / 2 + 100);
     ini.WriteString("Curves", "Cyan", curve);
     ini.WriteString("Lookup Tables", "CIECAM97LUT", "ramp.LUT");
-    std::vector<uint8_t> bytes(kProfileTableFileSize, 0);
-    const int32_t format = kProfileTableFormat;
-    std::memcpy(bytes.data(), &format, 4);
-    for (int p = 0; p < kTableNodes; ++p)
-      for (int q = 0; q < kTableNodes; ++q)
-        for (int r = 0; r < kTableNodes; ++r) {
-          const uint8_t node[6] = {uint8_t(3 * p), uint8_t(3 * q), uint8_t(3 * r), 60, 200, 10};
-          std::memcpy(bytes.data() + kProfileTableHeaderSize +
-                          std::size_t(p * 4225 + q * 65 + r) * kProfileTableNodeSize,
-                      node, sizeof node);
-        }
-    WriteFileAtomic(env.host() + "ramp.LUT",
-                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    test::WriteProfileTableFile(env.host() + "ramp.LUT", test::RampInks);
     ini.UpdateFile();
     return path;
   }
