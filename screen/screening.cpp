@@ -329,11 +329,11 @@ void ResetScreenPositions(TRasterRow& row) {
 struct Screening::DiffusionChain {
   uint8_t* P;
   const int32_t* E;  // offset so that the entry of pixel x is E[x] in both directions
-  // errors[x]: on entry the noise of pixel x (with noise), on exit the error of pixel x;
-  // zero-padded by 2 on both sides.
+  // errors[x]: on exit the error of pixel x; zero-padded by 2 on both sides.
   int32_t* errors;
-  intptr_t right;    // 7 sixteenths of the last error, plus the +8 of the rounding
-  intptr_t rightUp;  // right + 15
+  const int32_t* noise;  // noise[x]: the noise of pixel x (with noise)
+  intptr_t right;        // 7 sixteenths of the last error, plus the +8 of the rounding
+  intptr_t rightUp;      // right + 15
 };
 
 struct Screening::DiffusionChainSet {
@@ -354,6 +354,16 @@ Lanes LoadLanes(const int32_t* p) {
   return v;
 }
 #endif
+
+// clamp(u, 0, 255) for every u of the diffusion tables' range, as one byte look-up: on the
+// chains side by side it takes fewer instructions than the two comparisons.
+struct ClampBytes {
+  constexpr ClampBytes() {
+    for (int u = kSpanLow; u <= kSpanHigh; ++u) at[u - kSpanLow] = uint8_t(std::clamp(u, 0, 255));
+  }
+  uint8_t at[kSpan] = {};
+};
+constexpr ClampBytes kClampBytes;
 
 // `sum` < 0 ? up : down, as a conditional move: the sign is as likely either way, so a
 // branch (which compilers prefer here) would be mispredicted every other pixel.
@@ -390,7 +400,7 @@ template <bool kNoise, bool kAlone>
   const DiffusionEntry* e;
   if constexpr (!kAlone) {
     intptr_t u = s.P[x] + (s.right + intptr_t(s.E[x])) / 16;
-    if constexpr (kNoise) u = std::clamp<intptr_t>(u, 0, 255) + s.errors[x];
+    if constexpr (kNoise) u = intptr_t((kClampBytes.at - kSpanLow)[u]) + s.noise[x];
     e = entry + u;
   } else {
     // The carried sum in sixteenths rounded toward zero: the shifted sum, or for a negative
@@ -404,7 +414,7 @@ template <bool kNoise, bool kAlone>
     // noise after the clamp: clamp(p + q, 0, 255) + noise = p + noise + clamp(q, -p, 255 -
     // p)), so the chain only adds q in the load's own addressing.
     const DiffusionEntry* base = entry + p;
-    if constexpr (kNoise) base += intptr_t(s.errors[x]);
+    if constexpr (kNoise) base += intptr_t(s.noise[x]);
     KeepApart(base);
     e = base + (kNoise ? std::clamp<intptr_t>(q, -p, 255 - p) : q);
     s.rightUp = e->rightUp;
@@ -660,15 +670,13 @@ void Screening::AddChain(DiffusionChainSet& set, uint8_t* plane, int32_t* errors
   own[0] = own[1] = own[stride - 2] = own[stride - 1] = 0;
   set.rows[set.count] = errors;
   DiffusionChain& c = set.chains[set.count++];
-  c = {plane, backward ? errors + 2 : errors, own + 2, 8, 8 + 15};
+  c = {plane, backward ? errors + 2 : errors, own + 2, nullptr, 8, 8 + 15};
   if (noise_ != 0) {
     // Pixel x is step m of the row, m = x forwards and width - 1 - x backwards, and takes
     // the noise of table index k + 1 + m.
     ZZ_ASSERT(noiseRun_.size() >= std::size_t(width) + 257);
-    const int32_t* noise = backward
-                               ? noiseRunReversed_.data() + ((0u - (k + uint32_t(width))) & 255)
-                               : noiseRun_.data() + k + 1;
-    std::memcpy(c.errors, noise, sizeof(int32_t) * std::size_t(width));
+    c.noise = backward ? noiseRunReversed_.data() + ((0u - (k + uint32_t(width))) & 255)
+                       : noiseRun_.data() + k + 1;
   }
 }
 
