@@ -345,15 +345,6 @@ struct Screening::DiffusionChainSet {
 namespace {
 
 using DiffusionChain = Screening::DiffusionChain;
-#if ZZ_VECTORS
-using Lanes = int32_t __attribute__((vector_size(16)));  // four int32, any target
-
-Lanes LoadLanes(const int32_t* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-#endif
 
 // clamp(u, 0, 255) for every u of the diffusion tables' range, as one byte look-up: on the
 // chains side by side it takes fewer instructions than the two comparisons.
@@ -445,15 +436,19 @@ void DiffuseLoop(const DiffusionChain* chains, int32_t width, bool backward,
 // of travel); the entry one step beyond the last pixel gets what is left (e is zero beyond
 // the row, so one formula covers it). Forwards E[x] for x = 0..width, backwards (E already
 // offset by 2) E[x] for x = -1..width-1.
-void SpreadErrors(int32_t* E, const int32_t* e, int32_t width, bool backward) {
+ZZ_WIDE_CLONES void SpreadErrors(int32_t* E, const int32_t* e, int32_t width, bool backward) {
   const intptr_t first = backward ? -1 : 0;
   const intptr_t last = backward ? width - 1 : width;
   const intptr_t step = backward ? 1 : -1;  // where "the pixel before" lies
   intptr_t x = first;
 #if ZZ_VECTORS
-  for (; x + 3 <= last; x += 4) {
-    const Lanes a = LoadLanes(e + x), b = LoadLanes(e + x + step), c = LoadLanes(e + x + 2 * step);
-    const Lanes r = a + a + a + (b << 2) + b + c;
+  using Wide = int32_t __attribute__((vector_size(32)));
+  for (; x + 7 <= last; x += 8) {
+    Wide a, b, c;
+    std::memcpy(&a, e + x, sizeof a);
+    std::memcpy(&b, e + x + step, sizeof b);
+    std::memcpy(&c, e + x + 2 * step, sizeof c);
+    const Wide r = a + a + a + (b << 2) + b + c;
     std::memcpy(E + x, &r, sizeof r);
   }
 #endif
@@ -463,17 +458,19 @@ void SpreadErrors(int32_t* E, const int32_t* e, int32_t width, bool backward) {
 // Whether every entry lies within what the routine can have written itself (at most 9 x 255
 // in size). Entries from anywhere else are cut to that bound first, so that no error row,
 // whatever it holds, leads outside the tables.
-bool ErrorsInBounds(const int32_t* E, int32_t count) {
+ZZ_WIDE_CLONES bool ErrorsInBounds(const int32_t* E, int32_t count) {
   int32_t j = 0;
   int32_t any = 0;
 #if ZZ_VECTORS
-  const Lanes high = {kErrorLimit, kErrorLimit, kErrorLimit, kErrorLimit};
-  Lanes bad = {0, 0, 0, 0};
-  for (; j + 4 <= count; j += 4) {
-    const Lanes v = LoadLanes(E + j);
+  using Wide = int32_t __attribute__((vector_size(32)));
+  const Wide high = Wide{} + kErrorLimit;
+  Wide bad = {};
+  for (; j + 8 <= count; j += 8) {
+    Wide v;
+    std::memcpy(&v, E + j, sizeof v);
     bad |= (v > high) | (v < -high);
   }
-  any = bad[0] | bad[1] | bad[2] | bad[3];
+  for (int i = 0; i < 8; ++i) any |= bad[i];
 #endif
   for (; j < count; ++j) any |= E[j] > kErrorLimit || E[j] < -kErrorLimit;
   return any == 0;

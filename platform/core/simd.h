@@ -22,3 +22,13 @@
 #endif
 #define ZZ_VECTORS 1
 #endif
+
+// ZZ_WIDE_CLONES: on a routine that streams through rows with plain or generic-vector code,
+// builds it twice — for AVX2 and for the baseline — and picks the version once, when the
+// program loads, by the processor it runs on. Integer code only, so both give the same bits.
+#if ZZ_VECTORS && defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && \
+    !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define ZZ_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZZ_WIDE_CLONES
+#endif
