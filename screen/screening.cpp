@@ -431,6 +431,95 @@ void DiffuseLoop(const DiffusionChain* chains, int32_t width, bool backward,
   (std::make_index_sequence<N>{});
 }
 
+// Speculative segments. A plane alone waits on its own chain (each pixel's value needs the
+// error of the pixel before), while chains side by side keep the processor busy. So the row
+// of one plane, or of two, is cut into segments that run side by side, every segment but the
+// first started as if the pixel before it had left no error. Where that guess was wrong the
+// segment runs again from its predecessor's true error, but only until its error at a pixel
+// equals the guessed run's: from there on both runs carry the same error, so the guessed
+// run's dots and errors are the true ones. Each pixel passes on 7/16 of its error, so a wrong
+// start is mostly forgotten within a few dozen pixels and the second run is short; where it
+// is not (a flat tint without noise can keep its phase), the second run covers the segment —
+// never a different result, at worst the time of one chain.
+constexpr int kSegmentStreams = 4;    // chains side by side
+constexpr int32_t kMinSegment = 256;  // shorter rows are not worth cutting
+
+// N chains side by side whose pointers are offset to their own first pixel; steps from..to-1
+// in the direction of travel.
+template <int N, bool kNoise>
+void DiffuseStreams(DiffusionChain* streams, intptr_t from, intptr_t to, bool backward,
+                    const DiffusionEntry* entry) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    DiffusionChain s[N] = {streams[I]...};
+    if (backward) {
+      for (intptr_t j = from; j < to; ++j) (DiffuseStep<kNoise, false>(s[I], -j, entry), ...);
+    } else {
+      for (intptr_t j = from; j < to; ++j) (DiffuseStep<kNoise, false>(s[I], j, entry), ...);
+    }
+    ((streams[I] = s[I]), ...);
+  }
+  (std::make_index_sequence<N>{});
+}
+
+// `count` (1 or 2) chains through a row of width >= kSegmentStreams x kMinSegment.
+template <bool kNoise>
+void DiffuseSegments(const DiffusionChain* chains, int count, int32_t width, bool backward,
+                     const DiffusionEntry* entry) {
+  const int per = kSegmentStreams / count;  // segments per chain
+  const intptr_t length = (width + per - 1) / per;
+  const intptr_t lastLength = width - (per - 1) * length;
+  ZZ_ASSERT(lastLength > 0);
+  auto pixel = [&](intptr_t travel) { return backward ? width - 1 - travel : travel; };
+  // The planes as they came in, for the second runs (the first writes the dots in place).
+  thread_local std::vector<uint8_t> input;
+  if (input.size() < std::size_t(count) * std::size_t(width))
+    input.resize(std::size_t(count) * std::size_t(width));
+  for (int c = 0; c < count; ++c)
+    std::memcpy(input.data() + std::size_t(c) * std::size_t(width), chains[c].P,
+                std::size_t(width));
+  // Streams: segment k of chain c at k * count + c, so the last segments come last and the
+  // longer segments alone run on after the last one ends.
+  DiffusionChain streams[kSegmentStreams];
+  for (int k = 0; k < per; ++k)
+    for (int c = 0; c < count; ++c) {
+      const intptr_t first = pixel(k * length);
+      DiffusionChain s = chains[c];
+      s.P += first;
+      s.E += first;
+      s.errors += first;
+      if (kNoise) s.noise += first;
+      s.right = 8;
+      s.rightUp = 8 + 15;
+      streams[k * count + c] = s;
+    }
+  DiffuseStreams<kSegmentStreams, kNoise>(streams, 0, lastLength, backward, entry);
+  if (count == 1)
+    DiffuseStreams<kSegmentStreams - 1, kNoise>(streams, lastLength, length, backward, entry);
+  else
+    DiffuseStreams<kSegmentStreams - 2, kNoise>(streams, lastLength, length, backward, entry);
+  for (int c = 0; c < count; ++c) {
+    const DiffusionChain& chain = chains[c];
+    const uint8_t* in = input.data() + std::size_t(c) * std::size_t(width);
+    for (int k = 1; k < per; ++k) {
+      const int32_t carried = chain.errors[pixel(k * length - 1)];
+      if (carried == 0) continue;  // the guess was right
+      intptr_t right = 7 * intptr_t(carried) + 8;
+      const intptr_t end = std::min<intptr_t>((k + 1) * length, width);
+      for (intptr_t travel = k * length; travel < end; ++travel) {
+        const intptr_t x = pixel(travel);
+        intptr_t u = in[x] + (right + intptr_t(chain.E[x])) / 16;
+        if constexpr (kNoise) u = intptr_t((kClampBytes.at - kSpanLow)[u]) + chain.noise[x];
+        const DiffusionEntry& e = entry[u];
+        chain.P[x] = e.level;
+        const bool same = chain.errors[x] == e.error;
+        chain.errors[x] = e.error;
+        right = e.right;
+        if (same) break;  // the first run carries the same error from here on
+      }
+    }
+  }
+}
+
 // The entries of the next row from the pixels' own errors e: the entry of a pixel gets 3 e
 // of it, 5 e of the pixel before and 1 e of the one before that (before in the direction
 // of travel); the entry one step beyond the last pixel gets what is left (e is zero beyond
@@ -622,6 +711,10 @@ template <bool kNoise>
 void Screening::DiffuseChains(const Tables& t, const DiffusionChain* chains, int count,
                               int32_t width, bool backward) {
   const DiffusionEntry* entry = t.diffEntry.data() - kSpanLow;
+  if (count <= 2 && width >= kSegmentStreams * kMinSegment) {
+    DiffuseSegments<kNoise>(chains, count, width, backward, entry);
+    return;
+  }
   constexpr int kGroup = 4;
   for (; count >= kGroup; count -= kGroup, chains += kGroup)
     DiffuseLoop<kGroup, kNoise>(chains, width, backward, entry);

@@ -117,13 +117,16 @@ struct JobCase {
   int32_t noise;
   int width;
   double angle;
+  int planes = 4;
+  int flat = -1;  // every pixel this value; -1: mostly mid tones, some paper and solid ink
 };
 
 // Runs `rows` rows of random ink through ScreenPass and through the transcription with a
 // generator that mirrors the module's draws, and compares every dot (and error entry).
 void CompareWithTranscription(const JobCase& c, const TScreen* custom, const std::string& dir) {
   constexpr uint64_t kSeed = 777;
-  constexpr int kPlanes = 4, kRows = 24;
+  constexpr int kRows = 24;
+  const int kPlanes = c.planes;
   Screening s;
   s.SetSeed(kSeed);
   s.LoadScreens(c.method, dir, 720, 720);
@@ -134,9 +137,9 @@ void CompareWithTranscription(const JobCase& c, const TScreen* custom, const std
     for (int i = 0; i < 256; ++i) mirror.Below(uint32_t(2 * s.NoiseAmount() + 1));
 
   TRasterRow row = MakeRow(kPlanes, c.width, c.method == 0);
-  std::array<std::vector<uint8_t>, kPlanes> expected;
-  std::array<std::vector<int32_t>, kPlanes> errors;
-  std::array<uint32_t, kPlanes> X{}, Y{};
+  std::array<std::vector<uint8_t>, kMaxPlanes> expected;
+  std::array<std::vector<int32_t>, kMaxPlanes> errors;
+  std::array<uint32_t, kMaxPlanes> X{}, Y{};
   for (int i = 0; i < kPlanes; ++i) {
     row.ScreenAngles[i] = AngleOf(c.angle + 15 * i);
     // Start near the top of the position range so the positions wrap during the job.
@@ -151,7 +154,10 @@ void CompareWithTranscription(const JobCase& c, const TScreen* custom, const std
       for (int x = 0; x < c.width; ++x) {
         // Mostly mid tones, some paper and solid ink.
         const uint32_t roll = ink.Below(10);
-        row.Planes[i][x] = roll == 0 ? 255 : roll == 1 ? 0 : uint8_t(ink.Below(256));
+        row.Planes[i][x] = c.flat >= 0 ? uint8_t(c.flat)
+                           : roll == 0 ? 255
+                           : roll == 1 ? 0
+                                       : uint8_t(ink.Below(256));
       }
       expected[i] = row.Planes[i];
     }
@@ -206,6 +212,24 @@ TEST(ScreeningRoutines, MatchTheStepByStepDefinition) {
     SCOPED_TRACE(::testing::Message()
                  << "method " << c.method << " levels " << c.levels << " noise " << c.noise
                  << " width " << c.width << " angle " << c.angle);
+    CompareWithTranscription(c, nullptr, "");
+  }
+}
+
+// Long rows of one or two planes: the diffusion runs each row in segments side by side and
+// mends the segments whose guessed start was wrong. Flat tints without noise are where a
+// wrong start is slowest to be forgotten.
+TEST(ScreeningRoutines, LongRowsOfOneOrTwoPlanesMatchTheStepByStepDefinition) {
+  const JobCase cases[] = {
+      {0, 1, 0, 1024, 0, 1},      {0, 1, 8, 1025, 0, 1},      {0, 1, 0, 1031, 0, 2},
+      {0, 3, 16, 4099, 0, 1},     {0, 3, 0, 7200, 0, 2},      {0, 0, 8, 2048, 0, 1},
+      {0, 6, 256, 3000, 0, 2},    {0, 9, 4, 2500, 0, 1},      {0, 1, 0, 2049, 0, 1, 128},
+      {0, 1, 0, 3001, 0, 2, 85},  {0, 3, 0, 2047, 0, 1, 200}, {0, 1, 0, 1500, 0, 1, 1},
+      {0, 1, 8, 2000, 0, 2, 128}, {0, 1, 0, 1200, 0, 1, 254}, {0, 1, 0, 1100, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "levels " << c.levels << " noise " << c.noise << " width "
+                                      << c.width << " planes " << c.planes << " flat " << c.flat);
     CompareWithTranscription(c, nullptr, "");
   }
 }
