@@ -219,9 +219,13 @@ TEST_F(JobThreadsJobTest, SameFileAndStatusForEveryThreadCount) {
   struct Case {
     const char* name;
     JobSettings settings;
+    int width = 333;
   };
   const std::vector<Case> cases = {
       {"error diffusion", {.dither = 0, .noise = 8}},
+      // Rows long enough that a thread with one or two planes cuts them into segments.
+      {"error diffusion, long rows", {.dither = 0, .noise = 8}, 2100},
+      {"error diffusion, long rows without noise", {.dither = 0, .noise = 0}, 2100},
       {"ordered dither", {.dither = 1, .noise = 4}},
       {"fine screen, ink set 2", {.dither = 2, .inkSet = 2}},
       {"clustered, ink set 4, variable dots", {.dither = 3, .inkSet = 4, .dotStyle = 3}},
@@ -231,11 +235,11 @@ TEST_F(JobThreadsJobTest, SameFileAndStatusForEveryThreadCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const JobResult one = Run(1, c.settings, 333, 30, 30);
+    const JobResult one = Run(1, c.settings, c.width, 30, 30);
     ASSERT_GT(one.file.size(), 1000u);
     for (int threads : {2, 16}) {
       SCOPED_TRACE(threads);
-      const JobResult many = Run(threads, c.settings, 333, 30, 30);
+      const JobResult many = Run(threads, c.settings, c.width, 30, 30);
       EXPECT_TRUE(many.file == one.file) << "the printer files differ";
       EXPECT_EQ(many.status, one.status);
       EXPECT_EQ(many.results, one.results);
