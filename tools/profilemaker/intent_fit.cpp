@@ -410,6 +410,29 @@ void FitTowardTargets(TGmaRecord& r, FitUnits& units, const std::vector<TAnchorD
   fitRest(r, preJ);
 }
 
+// A target an anchor colour may aim at.
+struct TTargetChoice {
+  TVector3 target{};
+  double targetHue = 0, targetLabHue = 0, share = 0, score = 0;
+};
+void Choose(TAnchorData& d, const TTargetChoice& c) {
+  d.target = c.target;
+  d.targetHue = c.targetHue;
+  d.targetLabHue = c.targetLabHue;
+  d.share = c.share;
+}
+double Distance(const TVector3& x, const TVector3& y) {
+  return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+}
+// Targets each display primary and secondary tries in the polish, at least this far apart
+// (J, a, b); a try is kept when the colour gains more than kPolishGain of share and no other
+// loses as much. What the table prints may lie a little further from the display colour's hue
+// than the target, up to kMaxPrintedHueMove.
+constexpr std::size_t kTargetChoices = 8;
+constexpr double kChoiceApart = 2.0;
+constexpr double kPolishGain = 0.002;
+constexpr double kMaxPrintedHueMove = 8.5;
+
 }  // namespace
 
 TChromaHull::TChromaHull(std::vector<std::array<double, 2>> pts) {
@@ -462,7 +485,8 @@ double LargestCurveStep(const TGmaRecord& record) {
 }
 
 TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ,
-                            const PrinterAppearance& printer, double maxInk) {
+                            const PrinterAppearance& printer, double maxInk,
+                            const TInkTable* table) {
   FitUnits units(printerGamut, printerBlackJ);
   const TVector3 paper = printer.Model().PaperXyz();
   const auto labOf = [&](const TJab& p) {
@@ -478,6 +502,7 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
     double hue;  // J, a, b hue, radians
     TVector3 lab;
     bool stored;
+    TVector3 printed{};  // what the table's inks there print, when the table is given
   };
   std::vector<TVertex> vertices;
   for (int step = 0; step < 1440; ++step) {
@@ -495,6 +520,15 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
       if (h < 0) h += 2 * kPi;
       if (g.a * g.a + g.b * g.b > 1.0) vertices.push_back({p, h, labOf(p), true});
     }
+  // With the table, a vertex is judged by what a job prints there: the table's interpolated
+  // inks, through the model. Near the solids and overprints the interpolation between nodes
+  // inside and beyond the surface gives up to a few per cent less chroma than the boundary
+  // says, and more so at some lightnesses than at others; the target is then the place where
+  // the print itself is most colourful.
+  for (TVertex& v : vertices)
+    v.printed = table ? MediaRelativeLab(
+                            printer.Model().Xyz(table->Lookup({v.jab.J, v.jab.a, v.jab.b})), paper)
+                      : v.lab;
   // The printer's own colours (the surface of its ink range) judge them.
   std::vector<std::array<double, 2>> ab;
   for (const TVector3& jab : GamutSurfaceSamples(printer, maxInk, 24)) {
@@ -504,6 +538,7 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
   const TChromaHull hull(std::move(ab));
 
   std::vector<TAnchorData> data;
+  std::vector<std::vector<TTargetChoice>> alternatives;
   const TGmaRecord defaults = DefaultGmaRecord();
   std::vector<TVector3> anchorColours;
   for (const THueAnchor& anchor : defaults.Anchors)
@@ -531,47 +566,90 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
     d.w = units.Weights(d.hue);
     // The target: the vertex of the largest share of the printer's chroma at its hue whose
     // CIELAB hue stays near the display colour's, with a slight preference for a small turn
-    // and a lightness near the display colour's.
-    double best = -1.0;
+    // and a lightness near the display colour's. The next best ones, apart from each other,
+    // are kept for the polish below.
+    std::vector<TTargetChoice> choices;
     for (const TVertex& v : vertices) {
-      const double labHue = HueDegrees(v.lab[1], v.lab[2]);
+      const double labHue = HueDegrees(v.printed[1], v.printed[2]);
       if (HueDistance(labHue, d.labHue) > kMaxHueMove) continue;
       if (std::fabs(v.jab.J - reach.j0[index]) > reachJ) continue;
       if (std::hypot(v.jab.a, v.jab.b) > reachC) continue;
       double turn = v.hue - d.hue;
       turn -= 2 * kPi * std::round(turn / (2 * kPi));
-      const double share = std::hypot(v.lab[1], v.lab[2]) / std::max(1e-9, hull.ChromaAt(labHue));
-      const double score = share + (v.stored ? kStoredBonus : 0.0) -
+      const double share =
+          std::hypot(v.printed[1], v.printed[2]) / std::max(1e-9, hull.ChromaAt(labHue));
+      const double score = share + (v.stored && !table ? kStoredBonus : 0.0) -
                            0.0005 * std::fabs(Degrees(turn)) -
                            0.1 * std::fabs(v.jab.J - d.jab[0]) / 100.0;
-      if (score > best) {
-        best = score;
-        d.target = {v.jab.J, v.jab.a, v.jab.b};
-        d.targetHue = d.hue + turn;
-        d.targetLabHue = labHue;
-        d.share = share;
-      }
+      choices.push_back({{v.jab.J, v.jab.a, v.jab.b}, d.hue + turn, labHue, share, score});
     }
-    if (best < 0.0) {  // nothing near the hue: stay where the colour is
-      d.target = d.jab;
-      d.targetHue = d.hue;
-      d.targetLabHue = d.labHue;
+    // Best first; equal scores keep the order of the vertices (the same on every machine).
+    std::stable_sort(
+        choices.begin(), choices.end(),
+        [](const TTargetChoice& x, const TTargetChoice& y) { return x.score > y.score; });
+    std::vector<TTargetChoice> kept;
+    for (const TTargetChoice& c : choices) {
+      if (kept.size() == kTargetChoices) break;
+      bool apart = true;
+      for (const TTargetChoice& k : kept)
+        apart = apart && Distance(k.target, c.target) > kChoiceApart;
+      if (apart) kept.push_back(c);
     }
+    if (kept.empty())  // nothing near the hue: stay where the colour is
+      kept.push_back({d.jab, d.hue, d.labHue, 0.0, 0.0});
+    Choose(d, kept.front());
     data.push_back(d);
+    alternatives.push_back(std::move(kept));
   }
 
   TIntentFit fit;
   // GMA_0: vivid.
   TGmaRecord& vivid = fit.Records[0];
-  vivid = DefaultGmaRecord();
-  vivid.Desc.assign("Default");
-  vivid.RenderingIntent = 0;
   const TVividShape vividShape;
-  FitTowardTargets(vivid, units, data, vividShape,
-                   [&](TGmaRecord& r, const std::vector<double>& preJ) {
-                     FitFocalRange(r, data, preJ, vividShape.minSpread);
-                     FitChromaBoost(r, units, data);
-                   });
+  const auto fitVivid = [&](const std::vector<TAnchorData>& targets) {
+    TGmaRecord r = DefaultGmaRecord();
+    r.Desc.assign("Default");
+    r.RenderingIntent = 0;
+    FitTowardTargets(r, units, targets, vividShape,
+                     [&](TGmaRecord& rec, const std::vector<double>& preJ) {
+                       FitFocalRange(rec, targets, preJ, vividShape.minSpread);
+                       FitChromaBoost(rec, units, targets);
+                     });
+    return r;
+  };
+  vivid = fitVivid(data);
+  // With the table: the polish. The mapping does not land exactly on a target, and near the
+  // solids what the table prints changes fast with the place; so each display primary and
+  // secondary in turn tries its other targets, and a record is kept when that colour prints
+  // more colourful (through the table, as a job prints it) while none of the others loses.
+  if (table) {
+    const auto printedShares = [&](const TGmaRecord& r) {
+      std::vector<double> shares(data.size(), 0.0);
+      for (std::size_t i = 1; i < data.size(); i += 2) {
+        const TVector3 lab =
+            MediaRelativeLab(printer.Model().Xyz(table->Lookup(units.Map(r, data[i].jab))), paper);
+        const double h = HueDegrees(lab[1], lab[2]);
+        if (HueDistance(h, data[i].labHue) <= kMaxPrintedHueMove)
+          shares[i] = std::hypot(lab[1], lab[2]) / std::max(1e-9, hull.ChromaAt(h));
+      }
+      return shares;
+    };
+    std::vector<double> shares = printedShares(vivid);
+    for (std::size_t i = 1; i < data.size(); i += 2)
+      for (std::size_t c = 1; c < alternatives[i].size(); ++c) {
+        std::vector<TAnchorData> trial = data;
+        Choose(trial[i], alternatives[i][c]);
+        const TGmaRecord r = fitVivid(trial);
+        const std::vector<double> got = printedShares(r);
+        bool better = got[i] > shares[i] + kPolishGain;
+        for (std::size_t j = 1; j < data.size(); j += 2)
+          if (j != i && got[j] < shares[j] - kPolishGain) better = false;
+        if (!better) continue;
+        data = std::move(trial);
+        vivid = r;
+        shares = got;
+      }
+  }
 
   // GMA_1: accurate. The lightness curve is the identity from the printer black up (contrast
   // 0.4 makes the curve straight, gamma 0 leaves the exponent 1, and the brightness puts the

@@ -66,8 +66,11 @@ struct TIntentFit {
 // them back from the profile, `printer` for the CIELAB of the printer's colours (media-relative:
 // the paper adapted to D50) within the ink limit `maxInk`. The display is the driver's built-in
 // monitor model.
+// With `table` (the profile's colour table), the targets are judged by what the table's
+// interpolated inks print, as a job prints them.
 TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ,
-                            const PrinterAppearance& printer, double maxInk);
+                            const PrinterAppearance& printer, double maxInk,
+                            const TInkTable* table = nullptr);
 
 // The largest difference between neighbouring anchors (around the hue circle) of any of the
 // seven used hue parameters of a record.
