@@ -433,6 +433,49 @@ constexpr double kChoiceApart = 2.0;
 constexpr double kPolishGain = 0.002;
 constexpr double kMaxPrintedHueMove = 8.5;
 
+// The photo record's lightness curve (contrast, gamma, brightness): as close to the accurate
+// record's as it can be from J 25 up, but with a toe. The accurate record puts every display
+// colour darker than the printer's black onto that black; there the printer's colours hardly
+// change with the inks, so that neighbouring dark colours of a picture, a little apart in
+// chroma, get very different inks (a step of more than half the ink range between RGB
+// neighbours in dark greys). The toe lifts the display's shadows off the black: 2 J above
+// the display's black lands at least kToeLift2 above the printer's, 10 J above at least
+// kToeLift10 (the vivid record lifts them about as far), in proportion less where the printer's
+// black lies less than kToeFullDepth above the display's (the accurate record then puts fewer
+// shadows onto it).
+struct TShadowCurve {
+  double contrast = 0.4, gamma = 0.0, brightness = 0.5;
+};
+constexpr double kToeLift2 = 2.5, kToeLift10 = 10.0, kToeFullDepth = 10.0;
+TShadowCurve FitShadowCurve(FitUnits& units, const TGmaRecord& accurate, double printerBlackJ) {
+  const double sb = units.boundary.SourceBlackJ;
+  const double depth = std::clamp((printerBlackJ - sb) / kToeFullDepth, 0.0, 1.0);
+  std::vector<double> want;
+  for (int J = 25; J < 100; J += 5) want.push_back(units.PreMappedJ(accurate, {double(J), 0, 0}));
+  TShadowCurve best;
+  double bestErr = 1e300;
+  TGmaRecord probe = accurate;
+  // A grid of the three values: contrast 0.04 to 0.6, gamma 0 (the exponent 1) or 0.2 to 1,
+  // brightness 0 to 1.
+  for (int ci = 1; ci <= 15; ++ci)
+    for (int gi = 0; gi <= 41; ++gi)
+      for (int bi = 0; bi <= 50; ++bi) {
+        probe.Contrast = 0.04 * ci;
+        probe.Gamma = gi == 0 ? 0.0 : 0.18 + 0.02 * gi;
+        probe.Brightness = 0.02 * bi;
+        // The display's black stays on the printer's black.
+        if (units.PreMappedJ(probe, {sb, 0, 0}) > printerBlackJ + 0.5) continue;
+        if (units.PreMappedJ(probe, {sb + 2, 0, 0}) - printerBlackJ < depth * kToeLift2) continue;
+        if (units.PreMappedJ(probe, {sb + 10, 0, 0}) - printerBlackJ < depth * kToeLift10) continue;
+        double err = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+          const double d = units.PreMappedJ(probe, {25.0 + 5.0 * double(i), 0, 0}) - want[i];
+          err += d * d;
+        }
+        if (err < bestErr) bestErr = err, best = {probe.Contrast, probe.Gamma, probe.Brightness};
+      }
+  return best;
+}
 }  // namespace
 
 TChromaHull::TChromaHull(std::vector<std::array<double, 2>> pts) {
@@ -696,22 +739,24 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
 
   // GMA_3: photo, a gentler vivid. Pictures of people and things hold most of their colours
   // well inside the printer's range (greys, skin, sky), where the vivid record's tone curve and
-  // chroma scale move them: the photo record takes the accurate record's lightness curve,
-  // chroma scale and black point, so that muted colours print close to where the accurate
-  // record puts them, and no chroma boost. The per-hue fit toward the vivid targets stays
-  // whole, so the display primaries still reach the printer's boundary: half the hue turn, or
-  // moving the lightness only part of the way, leaves a light yellow above the printer's cusp,
-  // where the boundary has little chroma (measured: yellow's share 0.99 → 0.38 to 0.49). The
-  // focal range is wider and the knee a little softer than the accurate record's, so
-  // gradations toward the boundary keep more of their steps.
+  // chroma scale move them: the photo record takes the accurate record's chroma scale and its
+  // lightness curve from the mid-tones up, with a toe that lifts the shadows off the printer's
+  // black (FitShadowCurve), so that muted colours print close to where the accurate record
+  // puts them without the accurate record's ink steps in dark greys, and no chroma boost. The
+  // per-hue fit toward the vivid targets stays whole, so the display primaries still reach the
+  // printer's boundary: half the hue turn, or moving the lightness only part of the way, leaves a
+  // light yellow above the printer's cusp, where the boundary has little chroma (measured: yellow's
+  // share 0.99 → 0.38 to 0.49). The focal range is wider and the knee a little softer than the
+  // accurate record's, so gradations toward the boundary keep more of their steps.
   TGmaRecord& photo = fit.Records[3];
   photo = DefaultGmaRecord();
   photo.Desc.assign("Photo");
   photo.RenderingIntent = 3;
-  photo.Contrast = accurate.Contrast;
-  photo.Gamma = accurate.Gamma;
   photo.Saturation = accurate.Saturation;
-  photo.Brightness = accurate.Brightness;
+  const TShadowCurve toe = FitShadowCurve(units, accurate, printerBlackJ);
+  photo.Contrast = toe.contrast;
+  photo.Gamma = toe.gamma;
+  photo.Brightness = toe.brightness;
   photo.Clipping = 0.9;
   const TVividShape photoShape{1.0, 1.0, 10.0};
   FitTowardTargets(photo, units, data, photoShape,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -284,6 +285,55 @@ TEST_F(IntentFitTest, WithTheTableTargetsAreWhereTheTablePrintsMostColour) {
     const TVector3 printed = printer_->Jab(table.Lookup(vivid.Map(a.Display)));
     EXPECT_GT(Chroma(printed), 0.5 * Chroma(printer_->Jab(inks[std::size_t(n)])));
     EXPECT_LT(Chroma(printer_->Jab(table.Lookup(plain.Map(a.Display)))), 5.0);
+  }
+}
+
+// The photo record lifts the display's shadows off the printer's black: on a printer with a
+// pale black, dark greys keep apart in lightness all the way down (the accurate record puts
+// them all on the black, where the printer's colour hardly changes with the inks and
+// neighbouring dark colours get very different inks), while in the mid-tones the lightness
+// stays near the accurate record's.
+TEST(PhotoShadowsTest, PhotoRecordLiftsTheShadowsOffAPaleBlack) {
+  // A pale black and an ink limit of 200 %.
+  const PrinterModel model = testing_pm::SyntheticPrinter(0.3);
+  const PrinterAppearance printer(model, testing_pm::PrinterSideViewing(model));
+  double blackJ = 100.0;
+  for (const TVector3& jab : GamutSurfaceSamples(printer, 2.0, 8))
+    blackJ = std::min(blackJ, jab[0]);
+  TGamutGrid built = BuildPrinterGamut(printer, {}, 2.0, blackJ, 4);
+  TGamutHeader header;
+  header.BlackJ = float(blackJ);
+  header.Grid = &built;
+  std::vector<uint8_t> stream;
+  WriteGamutStream(header, stream);
+  TGamutGrid grid;
+  TGamutHeader stored;
+  stored.Grid = &grid;
+  ReadGamutStream(stored, stream);
+  const TIntentFit fit = FitIntentRecords(grid, blackJ, printer, 2.0);
+  Ciecam97s cam;
+  ColourConversions conversions(cam);
+  GamutBoundary boundary;
+  boundary.BuildRgbGamut(conversions);
+  boundary.PrinterGamut = grid;
+  boundary.PrinterBlackJ = float(blackJ);
+  ASSERT_GT(blackJ, boundary.SourceBlackJ + 10.0) << "the accurate record crushes the shadows";
+  GamutTransform transform(boundary);
+  transform.LcMapEnabled = true;
+  const auto mappedJ = [&](int record, int grey) {
+    TVector3 jab = conversions.MonitorRgbToJab({double(grey), double(grey), double(grey)});
+    transform.CurrentGma = fit.Records[std::size_t(record)];
+    transform.PrepareMapping();
+    transform.MapColour(jab[0], jab[1], jab[2]);
+    return jab[0];
+  };
+  for (int v = 30; v <= 60; v += 15) {
+    SCOPED_TRACE(testing::Message() << "grey " << v);
+    EXPECT_GT(mappedJ(3, v), mappedJ(3, v - 15) + 1.0);
+  }
+  for (int v = 120; v <= 210; v += 45) {
+    SCOPED_TRACE(testing::Message() << "grey " << v);
+    EXPECT_NEAR(mappedJ(3, v), mappedJ(1, v), 6.0);
   }
 }
 
