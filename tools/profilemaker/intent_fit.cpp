@@ -426,11 +426,13 @@ double Distance(const TVector3& x, const TVector3& y) {
 }
 // Targets each display primary and secondary tries in the polish, at least this far apart
 // (J, a, b); a try is kept when the colour gains more than kPolishGain of share and no other
-// loses as much. What the table prints may lie a little further from the display colour's hue
-// than the target, up to kMaxPrintedHueMove.
+// loses more than that or a tenth of the gain. The records besides the vivid one try only for
+// the colours they print more than kPolishShortfall less colourful than the vivid record does.
+// What the table prints may lie a little further from the display colour's hue than the
+// target, up to kMaxPrintedHueMove.
 constexpr std::size_t kTargetChoices = 8;
 constexpr double kChoiceApart = 2.0;
-constexpr double kPolishGain = 0.002;
+constexpr double kPolishGain = 0.002, kPolishShortfall = 0.01;
 constexpr double kMaxPrintedHueMove = 8.5;
 
 // The photo record's lightness curve (contrast, gamma, brightness): as close to the accurate
@@ -612,18 +614,30 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
     // and a lightness near the display colour's. The next best ones, apart from each other,
     // are kept for the polish below.
     std::vector<TTargetChoice> choices;
+    // With the table, the best target by the boundary alone is kept among them too: a record
+    // whose other values cannot reach where the table prints best may still reach it.
+    TTargetChoice byBoundary;
+    byBoundary.score = -1.0;
     for (const TVertex& v : vertices) {
-      const double labHue = HueDegrees(v.printed[1], v.printed[2]);
-      if (HueDistance(labHue, d.labHue) > kMaxHueMove) continue;
       if (std::fabs(v.jab.J - reach.j0[index]) > reachJ) continue;
       if (std::hypot(v.jab.a, v.jab.b) > reachC) continue;
       double turn = v.hue - d.hue;
       turn -= 2 * kPi * std::round(turn / (2 * kPi));
+      const double preference =
+          0.0005 * std::fabs(Degrees(turn)) + 0.1 * std::fabs(v.jab.J - d.jab[0]) / 100.0;
+      const double boundaryHue = HueDegrees(v.lab[1], v.lab[2]);
+      if (table && HueDistance(boundaryHue, d.labHue) <= kMaxHueMove) {
+        const double share =
+            std::hypot(v.lab[1], v.lab[2]) / std::max(1e-9, hull.ChromaAt(boundaryHue));
+        const double score = share + (v.stored ? kStoredBonus : 0.0) - preference;
+        if (score > byBoundary.score)
+          byBoundary = {{v.jab.J, v.jab.a, v.jab.b}, d.hue + turn, boundaryHue, share, score};
+      }
+      const double labHue = HueDegrees(v.printed[1], v.printed[2]);
+      if (HueDistance(labHue, d.labHue) > kMaxHueMove) continue;
       const double share =
           std::hypot(v.printed[1], v.printed[2]) / std::max(1e-9, hull.ChromaAt(labHue));
-      const double score = share + (v.stored && !table ? kStoredBonus : 0.0) -
-                           0.0005 * std::fabs(Degrees(turn)) -
-                           0.1 * std::fabs(v.jab.J - d.jab[0]) / 100.0;
+      const double score = share + (v.stored && !table ? kStoredBonus : 0.0) - preference;
       choices.push_back({{v.jab.J, v.jab.a, v.jab.b}, d.hue + turn, labHue, share, score});
     }
     // Best first; equal scores keep the order of the vertices (the same on every machine).
@@ -638,6 +652,10 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
         apart = apart && Distance(k.target, c.target) > kChoiceApart;
       if (apart) kept.push_back(c);
     }
+    bool apart = byBoundary.score >= 0.0;
+    for (const TTargetChoice& k : kept)
+      apart = apart && Distance(k.target, byBoundary.target) > kChoiceApart;
+    if (apart) kept.push_back(byBoundary);
     if (kept.empty())  // nothing near the hue: stay where the colour is
       kept.push_back({d.jab, d.hue, d.labHue, 0.0, 0.0});
     Choose(d, kept.front());
@@ -664,35 +682,50 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
   // With the table: the polish. The mapping does not land exactly on a target, and near the
   // solids what the table prints changes fast with the place; so each display primary and
   // secondary in turn tries its other targets, and a record is kept when that colour prints
-  // more colourful (through the table, as a job prints it) while none of the others loses.
-  if (table) {
-    const auto printedShares = [&](const TGmaRecord& r) {
-      std::vector<double> shares(data.size(), 0.0);
-      for (std::size_t i = 1; i < data.size(); i += 2) {
-        const TVector3 lab =
-            MediaRelativeLab(printer.Model().Xyz(table->Lookup(units.Map(r, data[i].jab))), paper);
-        const double h = HueDegrees(lab[1], lab[2]);
-        if (HueDistance(h, data[i].labHue) <= kMaxPrintedHueMove)
-          shares[i] = std::hypot(lab[1], lab[2]) / std::max(1e-9, hull.ChromaAt(h));
-      }
-      return shares;
-    };
-    std::vector<double> shares = printedShares(vivid);
-    for (std::size_t i = 1; i < data.size(); i += 2)
+  // more colourful (through the table, as a job prints it) while the others lose next to
+  // nothing. `below` (when given) limits the tries to the colours that print less colourful than
+  // through that record (the vivid one) by more than kPolishShortfall.
+  const auto printedShares = [&](const TGmaRecord& r, const std::vector<TAnchorData>& targets) {
+    std::vector<double> shares(targets.size(), 0.0);
+    for (std::size_t i = 1; i < targets.size(); i += 2) {
+      const TVector3 lab =
+          MediaRelativeLab(printer.Model().Xyz(table->Lookup(units.Map(r, targets[i].jab))), paper);
+      const double h = HueDegrees(lab[1], lab[2]);
+      if (HueDistance(h, targets[i].labHue) <= kMaxPrintedHueMove)
+        shares[i] = std::hypot(lab[1], lab[2]) / std::max(1e-9, hull.ChromaAt(h));
+    }
+    return shares;
+  };
+  const auto polish = [&](const std::function<TGmaRecord(const std::vector<TAnchorData>&)>& fitter,
+                          TGmaRecord& record, std::vector<TAnchorData>& targets,
+                          const std::vector<double>* below) {
+    if (!table) return;
+    std::vector<double> shares = printedShares(record, targets);
+    for (std::size_t i = 1; i < targets.size(); i += 2) {
+      if (below && shares[i] >= (*below)[i] - kPolishShortfall) continue;
       for (std::size_t c = 1; c < alternatives[i].size(); ++c) {
-        std::vector<TAnchorData> trial = data;
+        std::vector<TAnchorData> trial = targets;
         Choose(trial[i], alternatives[i][c]);
-        const TGmaRecord r = fitVivid(trial);
-        const std::vector<double> got = printedShares(r);
-        bool better = got[i] > shares[i] + kPolishGain;
-        for (std::size_t j = 1; j < data.size(); j += 2)
-          if (j != i && got[j] < shares[j] - kPolishGain) better = false;
+        const TGmaRecord r = fitter(trial);
+        const std::vector<double> got = printedShares(r, trial);
+        // Another colour may lose a tenth of what this one gains (a trace at least).
+        const double gain = got[i] - shares[i];
+        bool better = gain > kPolishGain;
+        for (std::size_t j = 1; j < targets.size(); j += 2)
+          if (j != i && got[j] < shares[j] - std::max(kPolishGain, 0.1 * gain)) better = false;
         if (!better) continue;
-        data = std::move(trial);
-        vivid = r;
+        targets = std::move(trial);
+        record = r;
         shares = got;
       }
-  }
+    }
+  };
+  std::array<std::vector<TAnchorData>, 4> aimed;
+  aimed[0] = data;
+  polish(fitVivid, vivid, aimed[0], nullptr);
+  const std::vector<double> vividShares =
+      table ? printedShares(vivid, aimed[0]) : std::vector<double>(data.size(), 0.0);
+  aimed[1] = aimed[2] = aimed[3] = aimed[0];
 
   // GMA_1: accurate. The lightness curve is the identity from the printer black up (contrast
   // 0.4 makes the curve straight, gamma 0 leaves the exponent 1, and the brightness puts the
@@ -716,26 +749,33 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
   // GMA_2: saturation, in the K Clip method: K point at the target lightness and two thirds of
   // the boundary's chroma there, chroma boosted so colours move out onto the boundary.
   TGmaRecord& saturation = fit.Records[2];
-  saturation = DefaultGmaRecord();
-  saturation.Desc.assign("Saturation");
-  saturation.RenderingIntent = 2;
-  saturation.Method = kGmaMethodKClip;
-  saturation.Clipping = 0.95;
-  for (THueAnchor& a : saturation.Anchors) a.HueParams[kCRange] = 0.5;
-  FitTowardTargets(
-      saturation, units, data, vividShape, [&](TGmaRecord& r, const std::vector<double>& preJ) {
-        const auto rows = Rows(data);
-        std::vector<double> target, chroma;
-        for (std::size_t i = 0; i < data.size(); ++i) {
-          target.push_back((preJ[i] - 50.0) / 50.0);
-          const double c = std::hypot(data[i].target[1], data[i].target[2]);
-          chroma.push_back((kDefaultKPointAmount * c - 50.0) / 50.0);
-        }
-        SetParam(r, kTarget,
-                 FitAnchors(rows, target, {kSmoothOnly}, RowWeights(data), kMaxFocalCurveStep));
-        SetParam(r, kLtarSpread,
-                 FitAnchors(rows, chroma, {kSmoothOnly}, RowWeights(data), kMaxFocalCurveStep));
-      });
+  const auto fitSaturation = [&](const std::vector<TAnchorData>& targets) {
+    TGmaRecord r = DefaultGmaRecord();
+    r.Desc.assign("Saturation");
+    r.RenderingIntent = 2;
+    r.Method = kGmaMethodKClip;
+    r.Clipping = 0.95;
+    for (THueAnchor& a : r.Anchors) a.HueParams[kCRange] = 0.5;
+    FitTowardTargets(
+        r, units, targets, vividShape, [&](TGmaRecord& rec, const std::vector<double>& preJ) {
+          const auto rows = Rows(targets);
+          std::vector<double> target, chroma;
+          for (std::size_t i = 0; i < targets.size(); ++i) {
+            target.push_back((preJ[i] - 50.0) / 50.0);
+            const double c = std::hypot(targets[i].target[1], targets[i].target[2]);
+            chroma.push_back((kDefaultKPointAmount * c - 50.0) / 50.0);
+          }
+          SetParam(
+              rec, kTarget,
+              FitAnchors(rows, target, {kSmoothOnly}, RowWeights(targets), kMaxFocalCurveStep));
+          SetParam(
+              rec, kLtarSpread,
+              FitAnchors(rows, chroma, {kSmoothOnly}, RowWeights(targets), kMaxFocalCurveStep));
+        });
+    return r;
+  };
+  saturation = fitSaturation(aimed[2]);
+  polish(fitSaturation, saturation, aimed[2], &vividShares);
 
   // GMA_3: photo, a gentler vivid. Pictures of people and things hold most of their colours
   // well inside the printer's range (greys, skin, sky), where the vivid record's tone curve and
@@ -749,31 +789,37 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
   // share 0.99 → 0.38 to 0.49). The focal range is wider and the knee a little softer than the
   // accurate record's, so gradations toward the boundary keep more of their steps.
   TGmaRecord& photo = fit.Records[3];
-  photo = DefaultGmaRecord();
-  photo.Desc.assign("Photo");
-  photo.RenderingIntent = 3;
-  photo.Saturation = accurate.Saturation;
   const TShadowCurve toe = FitShadowCurve(units, accurate, printerBlackJ);
-  photo.Contrast = toe.contrast;
-  photo.Gamma = toe.gamma;
-  photo.Brightness = toe.brightness;
-  photo.Clipping = 0.9;
   const TVividShape photoShape{1.0, 1.0, 10.0};
-  FitTowardTargets(photo, units, data, photoShape,
-                   [&](TGmaRecord& r, const std::vector<double>& preJ) {
-                     FitFocalRange(r, data, preJ, photoShape.minSpread);
-                   });
+  const auto fitPhoto = [&](const std::vector<TAnchorData>& targets) {
+    TGmaRecord r = DefaultGmaRecord();
+    r.Desc.assign("Photo");
+    r.RenderingIntent = 3;
+    r.Saturation = accurate.Saturation;
+    r.Contrast = toe.contrast;
+    r.Gamma = toe.gamma;
+    r.Brightness = toe.brightness;
+    r.Clipping = 0.9;
+    FitTowardTargets(r, units, targets, photoShape,
+                     [&](TGmaRecord& rec, const std::vector<double>& preJ) {
+                       FitFocalRange(rec, targets, preJ, photoShape.minSpread);
+                     });
+    return r;
+  };
+  photo = fitPhoto(aimed[3]);
+  polish(fitPhoto, photo, aimed[3], &vividShares);
 
   for (int r = 0; r < 4; ++r) {
     fit.LargestCurveStep[std::size_t(r)] = LargestCurveStep(fit.Records[std::size_t(r)]);
-    for (std::size_t i = 0; i < data.size(); ++i) {
+    const std::vector<TAnchorData>& targets = aimed[std::size_t(r)];
+    for (std::size_t i = 0; i < targets.size(); ++i) {
       TAnchorFit& a = fit.Anchors[std::size_t(r)][i];
-      a.Display = data[i].jab;
-      a.Target = data[i].target;
-      a.DisplayHue = data[i].labHue;
-      a.TargetHue = data[i].targetLabHue;
-      a.TargetShare = data[i].share;
-      a.Mapped = units.Map(fit.Records[std::size_t(r)], data[i].jab);
+      a.Display = targets[i].jab;
+      a.Target = targets[i].target;
+      a.DisplayHue = targets[i].labHue;
+      a.TargetHue = targets[i].targetLabHue;
+      a.TargetShare = targets[i].share;
+      a.Mapped = units.Map(fit.Records[std::size_t(r)], targets[i].jab);
     }
   }
   return fit;
