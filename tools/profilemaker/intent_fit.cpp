@@ -434,6 +434,7 @@ constexpr std::size_t kTargetChoices = 8;
 constexpr double kChoiceApart = 2.0;
 constexpr double kPolishGain = 0.002, kPolishShortfall = 0.01;
 constexpr double kMaxPrintedHueMove = 8.5;
+constexpr double kPolishTurns[] = {-2.0, -1.0, 1.0, 2.0};  // degrees of J, a, b hue
 
 // The photo record's lightness curve (contrast, gamma, brightness): as close to the accurate
 // record's as it can be from J 25 up, but with a toe. The accurate record puts every display
@@ -703,9 +704,15 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
     std::vector<double> shares = printedShares(record, targets);
     for (std::size_t i = 1; i < targets.size(); i += 2) {
       if (below && shares[i] >= (*below)[i] - kPolishShortfall) continue;
-      for (std::size_t c = 1; c < alternatives[i].size(); ++c) {
+      // The other targets, then small turns of the aimed hue round the one kept (near a solid
+      // what the table prints changes within a degree or two).
+      const std::size_t tries = alternatives[i].size() + std::size(kPolishTurns);
+      for (std::size_t c = 1; c < tries; ++c) {
         std::vector<TAnchorData> trial = targets;
-        Choose(trial[i], alternatives[i][c]);
+        if (c < alternatives[i].size())
+          Choose(trial[i], alternatives[i][c]);
+        else
+          trial[i].targetHue += kPolishTurns[c - alternatives[i].size()] * kPi / 180.0;
         const TGmaRecord r = fitter(trial);
         const std::vector<double> got = printedShares(r, trial);
         // Another colour may lose a tenth of what this one gains (a trace at least).
