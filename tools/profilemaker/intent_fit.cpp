@@ -702,7 +702,14 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
                           const std::vector<double>* below) {
     if (!table) return;
     std::vector<double> shares = printedShares(record, targets);
-    for (std::size_t i = 1; i < targets.size(); i += 2) {
+    // The primaries and secondaries first, then (for the vivid record) the colours between
+    // them, whose targets hold the curves round a primary's: those are judged by what the
+    // primaries and secondaries gain together.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 1; i < targets.size(); i += 2) order.push_back(i);
+    if (!below)
+      for (std::size_t i = 0; i < targets.size(); i += 2) order.push_back(i);
+    for (const std::size_t i : order) {
       if (below && shares[i] >= (*below)[i] - kPolishShortfall) continue;
       // The other targets, then small turns of the aimed hue round the one kept (near a solid
       // what the table prints changes within a degree or two).
@@ -716,7 +723,9 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
         const TGmaRecord r = fitter(trial);
         const std::vector<double> got = printedShares(r, trial);
         // Another colour may lose a tenth of what this one gains (a trace at least).
-        const double gain = got[i] - shares[i];
+        double gain = got[i] - shares[i];
+        if (i % 2 == 0)
+          for (std::size_t j = 1; j < targets.size(); j += 2) gain += got[j] - shares[j];
         bool better = gain > kPolishGain;
         for (std::size_t j = 1; j < targets.size(); j += 2)
           if (j != i && got[j] < shares[j] - std::max(kPolishGain, 0.1 * gain)) better = false;
