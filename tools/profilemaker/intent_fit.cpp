@@ -443,13 +443,13 @@ constexpr double kPolishTurns[] = {-2.0, -1.0, 1.0, 2.0};  // degrees of J, a, b
 // chroma, get very different inks (a step of more than half the ink range between RGB
 // neighbours in dark greys). The toe lifts the display's shadows off the black: 2 J above
 // the display's black lands at least kToeLift2 above the printer's, 10 J above at least
-// kToeLift10 (the vivid record lifts them about as far), in proportion less where the printer's
+// kToeLift10 (the vivid record lifts them further still), in proportion less where the printer's
 // black lies less than kToeFullDepth above the display's (the accurate record then puts fewer
 // shadows onto it).
 struct TShadowCurve {
   double contrast = 0.4, gamma = 0.0, brightness = 0.5;
 };
-constexpr double kToeLift2 = 2.5, kToeLift10 = 10.0, kToeFullDepth = 10.0;
+constexpr double kToeLift2 = 6.0, kToeLift10 = 10.0, kToeFullDepth = 10.0;
 TShadowCurve FitShadowCurve(FitUnits& units, const TGmaRecord& accurate, double printerBlackJ) {
   const double sb = units.boundary.SourceBlackJ;
   const double depth = std::clamp((printerBlackJ - sb) / kToeFullDepth, 0.0, 1.0);
