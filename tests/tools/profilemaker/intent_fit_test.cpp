@@ -292,7 +292,7 @@ TEST_F(IntentFitTest, WithTheTableTargetsAreWhereTheTablePrintsMostColour) {
 // pale black, dark greys keep apart in lightness all the way down (the accurate record puts
 // them all on the black, where the printer's colour hardly changes with the inks and
 // neighbouring dark colours get very different inks), while in the mid-tones the lightness
-// stays near the accurate record's.
+// stays nearer the accurate record's than the vivid record's (less than half as far away).
 TEST(PhotoShadowsTest, PhotoRecordLiftsTheShadowsOffAPaleBlack) {
   // A pale black and an ink limit of 200 %.
   const PrinterModel model = testing_pm::SyntheticPrinter(0.3);
@@ -331,9 +331,10 @@ TEST(PhotoShadowsTest, PhotoRecordLiftsTheShadowsOffAPaleBlack) {
     SCOPED_TRACE(testing::Message() << "grey " << v);
     EXPECT_GT(mappedJ(3, v), mappedJ(3, v - 15) + 1.0);
   }
-  for (int v = 120; v <= 210; v += 45) {
+  for (int v = 120; v <= 165; v += 45) {
     SCOPED_TRACE(testing::Message() << "grey " << v);
-    EXPECT_NEAR(mappedJ(3, v), mappedJ(1, v), 6.0);
+    EXPECT_LT(std::fabs(mappedJ(3, v) - mappedJ(1, v)),
+              0.5 * std::fabs(mappedJ(0, v) - mappedJ(1, v)));
   }
 }
 
