@@ -9,16 +9,16 @@
 //
 // For every GMA section of our profile it prints, for the display red, green, blue, cyan,
 // magenta and yellow: the printed CIELAB (media-relative), its hue against the display
-// colour's CIELAB hue, and its chroma as a share of the printer's largest measured chroma at
-// the printed hue (the edge of the measured colours' a*b* hull, media-relative). Beside them
-// the same for Little CMS's perceptual intent from the display into the peer profile.
-// Beside each primary of GMA_0, to show where its chroma goes, our own model's view (never
-// used for the figures): the mapped colour, and what the table's interpolated inks print;
-// with --nodes also the eight table nodes the lookup interpolates between.
-// Then the accuracy: display colours of a 16-step RGB grid that the printer can print (the
-// peer's relative-colorimetric round trip within ΔE2000 1) through each section, ΔE2000
-// median and 95 %, beside Little CMS's relative colorimetric intent. Last the smoothness of
-// the job's table: the largest ink step between neighbours of a 52-step RGB grid.
+// colour's CIELAB hue (in degrees, for the six in turn), and its chroma as a share of the printer's
+// largest measured chroma at the printed hue (the edge of the measured colours' a*b* hull,
+// media-relative). Beside them the same for Little CMS's perceptual intent from the display into
+// the peer profile. Beside each primary of GMA_0, to show where its chroma goes, our own model's
+// view (never used for the figures): the mapped colour, and what the table's interpolated inks
+// print; with --nodes also the eight table nodes the lookup interpolates between. Then the
+// accuracy: display colours of a 16-step RGB grid that the printer can print (the peer's
+// relative-colorimetric round trip within ΔE2000 1) through each section, ΔE2000 median and 95 %,
+// beside Little CMS's relative colorimetric intent. Last the smoothness of the job's table: the
+// largest ink step between neighbours of a 52-step RGB grid.
 //
 // The display is our monitor model made into an ICC profile (its primaries, white and
 // gamma), so that the peer and we start from the same display colours.
@@ -327,14 +327,16 @@ int Run(const std::string& ours, const std::string& peerPath, const std::string&
   };
   const auto row = [&](const char* what, const auto& print) {
     std::printf("  %-22s", what);
-    double worstHue = 0;
+    std::string hues;
     for (const TPrimary& p : kPrimaries) {
       const cmsCIELab lab = print(p.r, p.g, p.b);
       std::printf(" %5.3f", share(lab));
-      worstHue = std::max(worstHue,
-                          HueDifference(HueDegrees(lab), HueDegrees(peer.Display(p.r, p.g, p.b))));
+      const double off = HueDifference(HueDegrees(lab), HueDegrees(peer.Display(p.r, p.g, p.b)));
+      char text[16];
+      std::snprintf(text, sizeof text, "%s%.1f", hues.empty() ? "" : "/", off);
+      hues += text;
     }
-    std::printf("   hue off by at most %4.1f deg", worstHue);
+    std::printf("   hue off (deg) %s", hues.c_str());
   };
   std::printf("  %-22s", "share of largest C*");
   for (const TPrimary& p : kPrimaries) std::printf(" %5.5s", p.name);

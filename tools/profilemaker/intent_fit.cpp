@@ -410,6 +410,75 @@ void FitTowardTargets(TGmaRecord& r, FitUnits& units, const std::vector<TAnchorD
   fitRest(r, preJ);
 }
 
+// A target an anchor colour may aim at.
+struct TTargetChoice {
+  TVector3 target{};
+  double targetHue = 0, targetLabHue = 0, share = 0, score = 0;
+};
+void Choose(TAnchorData& d, const TTargetChoice& c) {
+  d.target = c.target;
+  d.targetHue = c.targetHue;
+  d.targetLabHue = c.targetLabHue;
+  d.share = c.share;
+}
+double Distance(const TVector3& x, const TVector3& y) {
+  return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+}
+// Targets each display primary and secondary tries in the polish, at least this far apart
+// (J, a, b); a try is kept when the colour gains more than kPolishGain of share and no other
+// loses more than that or a tenth of the gain. The records besides the vivid one try only for
+// the colours they print more than kPolishShortfall less colourful than the vivid record does.
+// What the table prints may lie a little further from the display colour's hue than the
+// target, up to kMaxPrintedHueMove.
+constexpr std::size_t kTargetChoices = 8;
+constexpr double kChoiceApart = 2.0;
+constexpr double kPolishGain = 0.002, kPolishShortfall = 0.01;
+constexpr double kMaxPrintedHueMove = 8.5;
+constexpr double kPolishTurns[] = {-2.0, -1.0, 1.0, 2.0};  // degrees of J, a, b hue
+
+// The photo record's lightness curve (contrast, gamma, brightness): as close to the accurate
+// record's as it can be from J 25 up, but with a toe. The accurate record puts every display
+// colour darker than the printer's black onto that black; there the printer's colours hardly
+// change with the inks, so that neighbouring dark colours of a picture, a little apart in
+// chroma, get very different inks (a step of more than half the ink range between RGB
+// neighbours in dark greys). The toe lifts the display's shadows off the black: 2 J above
+// the display's black lands at least kToeLift2 above the printer's, 10 J above at least
+// kToeLift10 (the vivid record lifts them further still), in proportion less where the printer's
+// black lies less than kToeFullDepth above the display's (the accurate record then puts fewer
+// shadows onto it).
+struct TShadowCurve {
+  double contrast = 0.4, gamma = 0.0, brightness = 0.5;
+};
+constexpr double kToeLift2 = 6.0, kToeLift10 = 10.0, kToeFullDepth = 10.0;
+TShadowCurve FitShadowCurve(FitUnits& units, const TGmaRecord& accurate, double printerBlackJ) {
+  const double sb = units.boundary.SourceBlackJ;
+  const double depth = std::clamp((printerBlackJ - sb) / kToeFullDepth, 0.0, 1.0);
+  std::vector<double> want;
+  for (int J = 25; J < 100; J += 5) want.push_back(units.PreMappedJ(accurate, {double(J), 0, 0}));
+  TShadowCurve best;
+  double bestErr = 1e300;
+  TGmaRecord probe = accurate;
+  // A grid of the three values: contrast 0.04 to 0.6, gamma 0 (the exponent 1) or 0.2 to 1,
+  // brightness 0 to 1.
+  for (int ci = 1; ci <= 15; ++ci)
+    for (int gi = 0; gi <= 41; ++gi)
+      for (int bi = 0; bi <= 50; ++bi) {
+        probe.Contrast = 0.04 * ci;
+        probe.Gamma = gi == 0 ? 0.0 : 0.18 + 0.02 * gi;
+        probe.Brightness = 0.02 * bi;
+        // The display's black stays on the printer's black.
+        if (units.PreMappedJ(probe, {sb, 0, 0}) > printerBlackJ + 0.5) continue;
+        if (units.PreMappedJ(probe, {sb + 2, 0, 0}) - printerBlackJ < depth * kToeLift2) continue;
+        if (units.PreMappedJ(probe, {sb + 10, 0, 0}) - printerBlackJ < depth * kToeLift10) continue;
+        double err = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+          const double d = units.PreMappedJ(probe, {25.0 + 5.0 * double(i), 0, 0}) - want[i];
+          err += d * d;
+        }
+        if (err < bestErr) bestErr = err, best = {probe.Contrast, probe.Gamma, probe.Brightness};
+      }
+  return best;
+}
 }  // namespace
 
 TChromaHull::TChromaHull(std::vector<std::array<double, 2>> pts) {
@@ -462,7 +531,8 @@ double LargestCurveStep(const TGmaRecord& record) {
 }
 
 TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ,
-                            const PrinterAppearance& printer, double maxInk) {
+                            const PrinterAppearance& printer, double maxInk,
+                            const TInkTable* table) {
   FitUnits units(printerGamut, printerBlackJ);
   const TVector3 paper = printer.Model().PaperXyz();
   const auto labOf = [&](const TJab& p) {
@@ -478,6 +548,7 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
     double hue;  // J, a, b hue, radians
     TVector3 lab;
     bool stored;
+    TVector3 printed{};  // what the table's inks there print, when the table is given
   };
   std::vector<TVertex> vertices;
   for (int step = 0; step < 1440; ++step) {
@@ -495,6 +566,15 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
       if (h < 0) h += 2 * kPi;
       if (g.a * g.a + g.b * g.b > 1.0) vertices.push_back({p, h, labOf(p), true});
     }
+  // With the table, a vertex is judged by what a job prints there: the table's interpolated
+  // inks, through the model. Near the solids and overprints the interpolation between nodes
+  // inside and beyond the surface gives up to a few per cent less chroma than the boundary
+  // says, and more so at some lightnesses than at others; the target is then the place where
+  // the print itself is most colourful.
+  for (TVertex& v : vertices)
+    v.printed = table ? MediaRelativeLab(
+                            printer.Model().Xyz(table->Lookup({v.jab.J, v.jab.a, v.jab.b})), paper)
+                      : v.lab;
   // The printer's own colours (the surface of its ink range) judge them.
   std::vector<std::array<double, 2>> ab;
   for (const TVector3& jab : GamutSurfaceSamples(printer, maxInk, 24)) {
@@ -504,6 +584,7 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
   const TChromaHull hull(std::move(ab));
 
   std::vector<TAnchorData> data;
+  std::vector<std::vector<TTargetChoice>> alternatives;
   const TGmaRecord defaults = DefaultGmaRecord();
   std::vector<TVector3> anchorColours;
   for (const THueAnchor& anchor : defaults.Anchors)
@@ -531,47 +612,136 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
     d.w = units.Weights(d.hue);
     // The target: the vertex of the largest share of the printer's chroma at its hue whose
     // CIELAB hue stays near the display colour's, with a slight preference for a small turn
-    // and a lightness near the display colour's.
-    double best = -1.0;
+    // and a lightness near the display colour's. The next best ones, apart from each other,
+    // are kept for the polish below.
+    std::vector<TTargetChoice> choices;
+    // With the table, the best target by the boundary alone is kept among them too: a record
+    // whose other values cannot reach where the table prints best may still reach it.
+    TTargetChoice byBoundary;
+    byBoundary.score = -1.0;
     for (const TVertex& v : vertices) {
-      const double labHue = HueDegrees(v.lab[1], v.lab[2]);
-      if (HueDistance(labHue, d.labHue) > kMaxHueMove) continue;
       if (std::fabs(v.jab.J - reach.j0[index]) > reachJ) continue;
       if (std::hypot(v.jab.a, v.jab.b) > reachC) continue;
       double turn = v.hue - d.hue;
       turn -= 2 * kPi * std::round(turn / (2 * kPi));
-      const double share = std::hypot(v.lab[1], v.lab[2]) / std::max(1e-9, hull.ChromaAt(labHue));
-      const double score = share + (v.stored ? kStoredBonus : 0.0) -
-                           0.0005 * std::fabs(Degrees(turn)) -
-                           0.1 * std::fabs(v.jab.J - d.jab[0]) / 100.0;
-      if (score > best) {
-        best = score;
-        d.target = {v.jab.J, v.jab.a, v.jab.b};
-        d.targetHue = d.hue + turn;
-        d.targetLabHue = labHue;
-        d.share = share;
+      const double preference =
+          0.0005 * std::fabs(Degrees(turn)) + 0.1 * std::fabs(v.jab.J - d.jab[0]) / 100.0;
+      const double boundaryHue = HueDegrees(v.lab[1], v.lab[2]);
+      if (table && HueDistance(boundaryHue, d.labHue) <= kMaxHueMove) {
+        const double share =
+            std::hypot(v.lab[1], v.lab[2]) / std::max(1e-9, hull.ChromaAt(boundaryHue));
+        const double score = share + (v.stored ? kStoredBonus : 0.0) - preference;
+        if (score > byBoundary.score)
+          byBoundary = {{v.jab.J, v.jab.a, v.jab.b}, d.hue + turn, boundaryHue, share, score};
       }
+      const double labHue = HueDegrees(v.printed[1], v.printed[2]);
+      if (HueDistance(labHue, d.labHue) > kMaxHueMove) continue;
+      const double share =
+          std::hypot(v.printed[1], v.printed[2]) / std::max(1e-9, hull.ChromaAt(labHue));
+      const double score = share + (v.stored && !table ? kStoredBonus : 0.0) - preference;
+      choices.push_back({{v.jab.J, v.jab.a, v.jab.b}, d.hue + turn, labHue, share, score});
     }
-    if (best < 0.0) {  // nothing near the hue: stay where the colour is
-      d.target = d.jab;
-      d.targetHue = d.hue;
-      d.targetLabHue = d.labHue;
+    // Best first; equal scores keep the order of the vertices (the same on every machine).
+    std::stable_sort(
+        choices.begin(), choices.end(),
+        [](const TTargetChoice& x, const TTargetChoice& y) { return x.score > y.score; });
+    std::vector<TTargetChoice> kept;
+    for (const TTargetChoice& c : choices) {
+      if (kept.size() == kTargetChoices) break;
+      bool apart = true;
+      for (const TTargetChoice& k : kept)
+        apart = apart && Distance(k.target, c.target) > kChoiceApart;
+      if (apart) kept.push_back(c);
     }
+    bool apart = byBoundary.score >= 0.0;
+    for (const TTargetChoice& k : kept)
+      apart = apart && Distance(k.target, byBoundary.target) > kChoiceApart;
+    if (apart) kept.push_back(byBoundary);
+    if (kept.empty())  // nothing near the hue: stay where the colour is
+      kept.push_back({d.jab, d.hue, d.labHue, 0.0, 0.0});
+    Choose(d, kept.front());
     data.push_back(d);
+    alternatives.push_back(std::move(kept));
   }
 
   TIntentFit fit;
   // GMA_0: vivid.
   TGmaRecord& vivid = fit.Records[0];
-  vivid = DefaultGmaRecord();
-  vivid.Desc.assign("Default");
-  vivid.RenderingIntent = 0;
   const TVividShape vividShape;
-  FitTowardTargets(vivid, units, data, vividShape,
-                   [&](TGmaRecord& r, const std::vector<double>& preJ) {
-                     FitFocalRange(r, data, preJ, vividShape.minSpread);
-                     FitChromaBoost(r, units, data);
-                   });
+  const auto fitVivid = [&](const std::vector<TAnchorData>& targets) {
+    TGmaRecord r = DefaultGmaRecord();
+    r.Desc.assign("Default");
+    r.RenderingIntent = 0;
+    FitTowardTargets(r, units, targets, vividShape,
+                     [&](TGmaRecord& rec, const std::vector<double>& preJ) {
+                       FitFocalRange(rec, targets, preJ, vividShape.minSpread);
+                       FitChromaBoost(rec, units, targets);
+                     });
+    return r;
+  };
+  vivid = fitVivid(data);
+  // With the table: the polish. The mapping does not land exactly on a target, and near the
+  // solids what the table prints changes fast with the place; so each display primary and
+  // secondary in turn tries its other targets, and a record is kept when that colour prints
+  // more colourful (through the table, as a job prints it) while the others lose next to
+  // nothing. `below` (when given) limits the tries to the colours that print less colourful than
+  // through that record (the vivid one) by more than kPolishShortfall.
+  const auto printedShares = [&](const TGmaRecord& r, const std::vector<TAnchorData>& targets) {
+    std::vector<double> shares(targets.size(), 0.0);
+    for (std::size_t i = 1; i < targets.size(); i += 2) {
+      const TVector3 lab =
+          MediaRelativeLab(printer.Model().Xyz(table->Lookup(units.Map(r, targets[i].jab))), paper);
+      const double h = HueDegrees(lab[1], lab[2]);
+      if (HueDistance(h, targets[i].labHue) <= kMaxPrintedHueMove)
+        shares[i] = std::hypot(lab[1], lab[2]) / std::max(1e-9, hull.ChromaAt(h));
+    }
+    return shares;
+  };
+  const auto polish = [&](const std::function<TGmaRecord(const std::vector<TAnchorData>&)>& fitter,
+                          TGmaRecord& record, std::vector<TAnchorData>& targets,
+                          const std::vector<double>* below) {
+    if (!table) return;
+    std::vector<double> shares = printedShares(record, targets);
+    // The primaries and secondaries first, then (for the vivid record) the colours between
+    // them, whose targets hold the curves round a primary's: those are judged by what the
+    // primaries and secondaries gain together.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 1; i < targets.size(); i += 2) order.push_back(i);
+    if (!below)
+      for (std::size_t i = 0; i < targets.size(); i += 2) order.push_back(i);
+    for (const std::size_t i : order) {
+      if (below && shares[i] >= (*below)[i] - kPolishShortfall) continue;
+      // The other targets, then small turns of the aimed hue round the one kept (near a solid
+      // what the table prints changes within a degree or two).
+      const std::size_t tries = alternatives[i].size() + std::size(kPolishTurns);
+      for (std::size_t c = 1; c < tries; ++c) {
+        std::vector<TAnchorData> trial = targets;
+        if (c < alternatives[i].size())
+          Choose(trial[i], alternatives[i][c]);
+        else
+          trial[i].targetHue += kPolishTurns[c - alternatives[i].size()] * kPi / 180.0;
+        const TGmaRecord r = fitter(trial);
+        const std::vector<double> got = printedShares(r, trial);
+        // Another colour may lose a tenth of what this one gains (a trace at least).
+        double gain = got[i] - shares[i];
+        if (i % 2 == 0)
+          for (std::size_t j = 1; j < targets.size(); j += 2) gain += got[j] - shares[j];
+        bool better = gain > kPolishGain;
+        for (std::size_t j = 1; j < targets.size(); j += 2)
+          if (j != i && got[j] < shares[j] - std::max(kPolishGain, 0.1 * gain)) better = false;
+        if (!better) continue;
+        targets = std::move(trial);
+        record = r;
+        shares = got;
+      }
+    }
+  };
+  std::array<std::vector<TAnchorData>, 4> aimed;
+  aimed[0] = data;
+  polish(fitVivid, vivid, aimed[0], nullptr);
+  const std::vector<double> vividShares =
+      table ? printedShares(vivid, aimed[0]) : std::vector<double>(data.size(), 0.0);
+  aimed[1] = aimed[2] = aimed[3] = aimed[0];
 
   // GMA_1: accurate. The lightness curve is the identity from the printer black up (contrast
   // 0.4 makes the curve straight, gamma 0 leaves the exponent 1, and the brightness puts the
@@ -595,62 +765,77 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
   // GMA_2: saturation, in the K Clip method: K point at the target lightness and two thirds of
   // the boundary's chroma there, chroma boosted so colours move out onto the boundary.
   TGmaRecord& saturation = fit.Records[2];
-  saturation = DefaultGmaRecord();
-  saturation.Desc.assign("Saturation");
-  saturation.RenderingIntent = 2;
-  saturation.Method = kGmaMethodKClip;
-  saturation.Clipping = 0.95;
-  for (THueAnchor& a : saturation.Anchors) a.HueParams[kCRange] = 0.5;
-  FitTowardTargets(
-      saturation, units, data, vividShape, [&](TGmaRecord& r, const std::vector<double>& preJ) {
-        const auto rows = Rows(data);
-        std::vector<double> target, chroma;
-        for (std::size_t i = 0; i < data.size(); ++i) {
-          target.push_back((preJ[i] - 50.0) / 50.0);
-          const double c = std::hypot(data[i].target[1], data[i].target[2]);
-          chroma.push_back((kDefaultKPointAmount * c - 50.0) / 50.0);
-        }
-        SetParam(r, kTarget,
-                 FitAnchors(rows, target, {kSmoothOnly}, RowWeights(data), kMaxFocalCurveStep));
-        SetParam(r, kLtarSpread,
-                 FitAnchors(rows, chroma, {kSmoothOnly}, RowWeights(data), kMaxFocalCurveStep));
-      });
+  const auto fitSaturation = [&](const std::vector<TAnchorData>& targets) {
+    TGmaRecord r = DefaultGmaRecord();
+    r.Desc.assign("Saturation");
+    r.RenderingIntent = 2;
+    r.Method = kGmaMethodKClip;
+    r.Clipping = 0.95;
+    for (THueAnchor& a : r.Anchors) a.HueParams[kCRange] = 0.5;
+    FitTowardTargets(
+        r, units, targets, vividShape, [&](TGmaRecord& rec, const std::vector<double>& preJ) {
+          const auto rows = Rows(targets);
+          std::vector<double> target, chroma;
+          for (std::size_t i = 0; i < targets.size(); ++i) {
+            target.push_back((preJ[i] - 50.0) / 50.0);
+            const double c = std::hypot(targets[i].target[1], targets[i].target[2]);
+            chroma.push_back((kDefaultKPointAmount * c - 50.0) / 50.0);
+          }
+          SetParam(
+              rec, kTarget,
+              FitAnchors(rows, target, {kSmoothOnly}, RowWeights(targets), kMaxFocalCurveStep));
+          SetParam(
+              rec, kLtarSpread,
+              FitAnchors(rows, chroma, {kSmoothOnly}, RowWeights(targets), kMaxFocalCurveStep));
+        });
+    return r;
+  };
+  saturation = fitSaturation(aimed[2]);
+  polish(fitSaturation, saturation, aimed[2], &vividShares);
 
   // GMA_3: photo, a gentler vivid. Pictures of people and things hold most of their colours
   // well inside the printer's range (greys, skin, sky), where the vivid record's tone curve and
-  // chroma scale move them: the photo record takes the accurate record's lightness curve,
-  // chroma scale and black point, so that muted colours print close to where the accurate
-  // record puts them, and no chroma boost. The per-hue fit toward the vivid targets stays
-  // whole, so the display primaries still reach the printer's boundary: half the hue turn, or
-  // moving the lightness only part of the way, leaves a light yellow above the printer's cusp,
-  // where the boundary has little chroma (measured: yellow's share 0.99 → 0.38 to 0.49). The
-  // focal range is wider and the knee a little softer than the accurate record's, so
-  // gradations toward the boundary keep more of their steps.
+  // chroma scale move them: the photo record takes the accurate record's chroma scale and its
+  // lightness curve from the mid-tones up, with a toe that lifts the shadows off the printer's
+  // black (FitShadowCurve), so that muted colours print close to where the accurate record
+  // puts them without the accurate record's ink steps in dark greys, and no chroma boost. The
+  // per-hue fit toward the vivid targets stays whole, so the display primaries still reach the
+  // printer's boundary: half the hue turn, or moving the lightness only part of the way, leaves a
+  // light yellow above the printer's cusp, where the boundary has little chroma (measured: yellow's
+  // share 0.99 → 0.38 to 0.49). The focal range is wider and the knee a little softer than the
+  // accurate record's, so gradations toward the boundary keep more of their steps.
   TGmaRecord& photo = fit.Records[3];
-  photo = DefaultGmaRecord();
-  photo.Desc.assign("Photo");
-  photo.RenderingIntent = 3;
-  photo.Contrast = accurate.Contrast;
-  photo.Gamma = accurate.Gamma;
-  photo.Saturation = accurate.Saturation;
-  photo.Brightness = accurate.Brightness;
-  photo.Clipping = 0.9;
+  const TShadowCurve toe = FitShadowCurve(units, accurate, printerBlackJ);
   const TVividShape photoShape{1.0, 1.0, 10.0};
-  FitTowardTargets(photo, units, data, photoShape,
-                   [&](TGmaRecord& r, const std::vector<double>& preJ) {
-                     FitFocalRange(r, data, preJ, photoShape.minSpread);
-                   });
+  const auto fitPhoto = [&](const std::vector<TAnchorData>& targets) {
+    TGmaRecord r = DefaultGmaRecord();
+    r.Desc.assign("Photo");
+    r.RenderingIntent = 3;
+    r.Saturation = accurate.Saturation;
+    r.Contrast = toe.contrast;
+    r.Gamma = toe.gamma;
+    r.Brightness = toe.brightness;
+    r.Clipping = 0.9;
+    FitTowardTargets(r, units, targets, photoShape,
+                     [&](TGmaRecord& rec, const std::vector<double>& preJ) {
+                       FitFocalRange(rec, targets, preJ, photoShape.minSpread);
+                     });
+    return r;
+  };
+  photo = fitPhoto(aimed[3]);
+  polish(fitPhoto, photo, aimed[3], &vividShares);
 
   for (int r = 0; r < 4; ++r) {
     fit.LargestCurveStep[std::size_t(r)] = LargestCurveStep(fit.Records[std::size_t(r)]);
-    for (std::size_t i = 0; i < data.size(); ++i) {
+    const std::vector<TAnchorData>& targets = aimed[std::size_t(r)];
+    for (std::size_t i = 0; i < targets.size(); ++i) {
       TAnchorFit& a = fit.Anchors[std::size_t(r)][i];
-      a.Display = data[i].jab;
-      a.Target = data[i].target;
-      a.DisplayHue = data[i].labHue;
-      a.TargetHue = data[i].targetLabHue;
-      a.TargetShare = data[i].share;
-      a.Mapped = units.Map(fit.Records[std::size_t(r)], data[i].jab);
+      a.Display = targets[i].jab;
+      a.Target = targets[i].target;
+      a.DisplayHue = targets[i].labHue;
+      a.TargetHue = targets[i].targetLabHue;
+      a.TargetShare = targets[i].share;
+      a.Mapped = units.Map(fit.Records[std::size_t(r)], targets[i].jab);
     }
   }
   return fit;

@@ -25,11 +25,12 @@
 // no hue parameters but the editor's focal range preset, knee at 0.99. GMA_2 "Saturation" is the
 // vivid fit in the K Clip method (K point at the target lightness) with a chroma boost, so that
 // colours move out onto the boundary. GMA_3 "Photo" is a gentler vivid: the accurate record's
-// lightness curve, chroma scale and black point (muted colours stay near where the accurate
-// record puts them), no chroma boost, a wider focal range and a knee at 0.9, with the vivid
-// per-hue fit so that the display primaries keep their reach. (Turning the hue or moving the
-// lightness only part of the way does not make it gentler: a light yellow left above the
-// printer's cusp lands where the boundary has little chroma.)
+// chroma scale and lightness curve from the mid-tones up, with a toe that lifts the shadows
+// off the printer's black (muted colours stay near where the accurate record puts them), no chroma
+// boost, a wider focal range and a knee at 0.9, with the vivid per-hue fit so that the display
+// primaries keep their reach. (Turning the hue or moving the lightness only part of the way does
+// not make it gentler: a light yellow left above the printer's cusp lands where the boundary has
+// little chroma.)
 #pragma once
 
 #include <array>
@@ -66,8 +67,11 @@ struct TIntentFit {
 // them back from the profile, `printer` for the CIELAB of the printer's colours (media-relative:
 // the paper adapted to D50) within the ink limit `maxInk`. The display is the driver's built-in
 // monitor model.
+// With `table` (the profile's colour table), the targets are judged by what the table's
+// interpolated inks print, as a job prints them.
 TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ,
-                            const PrinterAppearance& printer, double maxInk);
+                            const PrinterAppearance& printer, double maxInk,
+                            const TInkTable* table = nullptr);
 
 // The largest difference between neighbouring anchors (around the hue circle) of any of the
 // seven used hue parameters of a record.

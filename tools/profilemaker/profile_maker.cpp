@@ -216,7 +216,7 @@ TProfileReport MakeProfile(const TMeasurementSet& set, const TMakeProfileOptions
   SaveGamutToIni(ini, header);
 
   // The four records fitted to this printer, in the sections of the quick intents.
-  const TIntentFit intents = FitIntentRecords(stored, storedHeader.BlackJ, printer, maxInk);
+  const TIntentFit intents = FitIntentRecords(stored, storedHeader.BlackJ, printer, maxInk, &table);
   for (int i = 0; i < 4; ++i)
     WriteGmaRecord(intents.Records[std::size_t(i)], QuickIntentSection(TQuickIntent(i)), ini);
 

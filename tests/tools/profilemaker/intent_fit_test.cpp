@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -230,6 +231,111 @@ TEST_F(IntentFitTest, PhotoRecordIsAGentlerVivid) {
   }
   EXPECT_GT(reach[2], 0.95 * reach[0]);
   EXPECT_GT(reach[2], 1.03 * reach[1]) << "accurate " << reach[1] << ", photo " << reach[2];
+}
+
+// Given the colour table, a target is judged by what the table's interpolated inks print there,
+// not by the boundary alone: with a table that prints the colour of the plain fit's target only
+// round another point of the boundary at the same hue, some way darker or lighter (and paper
+// everywhere else), the red,
+// green and blue of the vivid record aim at that point, and the job's lookup of the mapped
+// colour prints mostly that colour.
+TEST_F(IntentFitTest, WithTheTableTargetsAreWhereTheTablePrintsMostColour) {
+  const std::vector<TCmyk> surface = GamutSurfaceInks(4.0, 16);
+  TInkTable table;
+  table.Inks.assign(kTableNodeCount, TCmyk{0, 0, 0, 0});
+  table.InGamut.assign(kTableNodeCount, 0);
+  const int anchors[] = {1, 5, 9};
+  std::array<TVector3, 3> places{};
+  std::array<TCmyk, 3> inks{};
+  for (int n = 0; n < 3; ++n) {
+    const TAnchorFit& plain = fit_->Anchors[0][std::size_t(anchors[n])];
+    // The inks on the surface nearest the plain target.
+    double nearest = 1e9;
+    for (const TCmyk& x : surface) {
+      const double d = Distance(printer_->Jab(x), plain.Target);
+      if (d < nearest) nearest = d, inks[std::size_t(n)] = x;
+    }
+    // A boundary point at the target's hue, some way darker or lighter.
+    const double hue = std::atan2(plain.Target[2], plain.Target[1]);
+    double farthest = 0.0;
+    for (int t = 1; t < kGamutLast; ++t) {
+      const TJab p = BoundaryPointAtRow(t, *grid_, hue);
+      const double dJ = std::fabs(p.J - plain.Target[0]);
+      if (dJ > farthest && dJ < 16.0) farthest = dJ, places[std::size_t(n)] = {p.J, p.a, p.b};
+    }
+    ASSERT_GT(farthest, 8.0);
+    const TVector3 g = JabToTableGrid(places[std::size_t(n)]);
+    for (int p = 0; p < kTableAxis; ++p)
+      for (int q = 0; q < kTableAxis; ++q)
+        for (int r = 0; r < kTableAxis; ++r)
+          if (std::fabs(p - g[0]) <= 1.5 && std::fabs(q - g[1]) <= 1.5 &&
+              std::fabs(r - g[2]) <= 1.5)
+            table.Inks[std::size_t(TableNodeIndex(p, q, r))] = inks[std::size_t(n)];
+  }
+  const TIntentFit judged = FitIntentRecords(*grid_, blackJ_, *printer_, 4.0, &table);
+  const Units vivid(judged.Records[0]), plain(fit_->Records[0]);
+  for (int n = 0; n < 3; ++n) {
+    const TAnchorFit& a = judged.Anchors[0][std::size_t(anchors[n])];
+    SCOPED_TRACE(judged.Records[0].Anchors[anchors[n]].name.str());
+    const TVector3 g = JabToTableGrid(a.Target), want = JabToTableGrid(places[std::size_t(n)]);
+    for (int d = 0; d < 3; ++d)
+      EXPECT_LE(std::fabs(g[std::size_t(d)] - want[std::size_t(d)]), d < 2 ? 3.5 : 4.0);
+    EXPECT_GE(a.TargetShare, 0.8);
+    // The job prints (mostly) that colour; through the plain fit's record, paper.
+    const TVector3 printed = printer_->Jab(table.Lookup(vivid.Map(a.Display)));
+    EXPECT_GT(Chroma(printed), 0.5 * Chroma(printer_->Jab(inks[std::size_t(n)])));
+    EXPECT_LT(Chroma(printer_->Jab(table.Lookup(plain.Map(a.Display)))), 5.0);
+  }
+}
+
+// The photo record lifts the display's shadows off the printer's black: on a printer with a
+// pale black, dark greys keep apart in lightness all the way down (the accurate record puts
+// them all on the black, where the printer's colour hardly changes with the inks and
+// neighbouring dark colours get very different inks), while in the mid-tones the lightness
+// stays nearer the accurate record's than the vivid record's (less than half as far away).
+TEST(PhotoShadowsTest, PhotoRecordLiftsTheShadowsOffAPaleBlack) {
+  // A pale black and an ink limit of 200 %.
+  const PrinterModel model = testing_pm::SyntheticPrinter(0.3);
+  const PrinterAppearance printer(model, testing_pm::PrinterSideViewing(model));
+  double blackJ = 100.0;
+  for (const TVector3& jab : GamutSurfaceSamples(printer, 2.0, 8))
+    blackJ = std::min(blackJ, jab[0]);
+  TGamutGrid built = BuildPrinterGamut(printer, {}, 2.0, blackJ, 4);
+  TGamutHeader header;
+  header.BlackJ = float(blackJ);
+  header.Grid = &built;
+  std::vector<uint8_t> stream;
+  WriteGamutStream(header, stream);
+  TGamutGrid grid;
+  TGamutHeader stored;
+  stored.Grid = &grid;
+  ReadGamutStream(stored, stream);
+  const TIntentFit fit = FitIntentRecords(grid, blackJ, printer, 2.0);
+  Ciecam97s cam;
+  ColourConversions conversions(cam);
+  GamutBoundary boundary;
+  boundary.BuildRgbGamut(conversions);
+  boundary.PrinterGamut = grid;
+  boundary.PrinterBlackJ = float(blackJ);
+  ASSERT_GT(blackJ, boundary.SourceBlackJ + 10.0) << "the accurate record crushes the shadows";
+  GamutTransform transform(boundary);
+  transform.LcMapEnabled = true;
+  const auto mappedJ = [&](int record, int grey) {
+    TVector3 jab = conversions.MonitorRgbToJab({double(grey), double(grey), double(grey)});
+    transform.CurrentGma = fit.Records[std::size_t(record)];
+    transform.PrepareMapping();
+    transform.MapColour(jab[0], jab[1], jab[2]);
+    return jab[0];
+  };
+  for (int v = 30; v <= 60; v += 15) {
+    SCOPED_TRACE(testing::Message() << "grey " << v);
+    EXPECT_GT(mappedJ(3, v), mappedJ(3, v - 15) + 1.0);
+  }
+  for (int v = 120; v <= 165; v += 45) {
+    SCOPED_TRACE(testing::Message() << "grey " << v);
+    EXPECT_LT(std::fabs(mappedJ(3, v) - mappedJ(1, v)),
+              0.5 * std::fabs(mappedJ(0, v) - mappedJ(1, v)));
+  }
 }
 
 TEST_F(IntentFitTest, LargestCurveStepLooksRoundTheHueCircle) {

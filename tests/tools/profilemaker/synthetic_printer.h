@@ -12,13 +12,14 @@
 namespace zezivo::testing_pm {
 
 // Plain Yule–Nielsen Neugebauer (n = 2) with multiplicative primaries and a dot gain whose
-// knots lie on the chart's steps, so the fitted model family holds it exactly.
-inline PrinterModel SyntheticPrinter() {
+// knots lie on the chart's steps, so the fitted model family holds it exactly. `black` is the
+// black ink's transmittance (a larger one gives a paler black, as on uncoated paper).
+inline PrinterModel SyntheticPrinter(double black = 0.03) {
   const TVector3 paper = {0.85, 0.88, 0.75};
-  const TVector3 trans[4] = {{0.22, 0.40, 0.80},    // cyan absorbs most in X
-                             {0.55, 0.20, 0.45},    // magenta in Y
-                             {0.86, 0.84, 0.08},    // yellow in Z
-                             {0.03, 0.03, 0.035}};  // black everywhere
+  const TVector3 trans[4] = {{0.22, 0.40, 0.80},              // cyan absorbs most in X
+                             {0.55, 0.20, 0.45},              // magenta in Y
+                             {0.86, 0.84, 0.08},              // yellow in Z
+                             {black, black, black * 7 / 6}};  // black everywhere
   std::array<TVector3, 16> primaries{};
   for (int s = 0; s < 16; ++s)
     for (int c = 0; c < 3; ++c) {
