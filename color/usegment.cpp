@@ -379,15 +379,32 @@ PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
 // bands that lie clearly to one side of the ray.
 //
 // The boxes are kept in the walk's order, vertex i = 1..21 (band 21 - i) at index i - 1, and
-// the spare last entry never takes a side, so the walk can test two bands at a time.
-constexpr int kBoxSlots = kGamutSteps + 1;
+// the spare last entries never take a side, so the walk can test four bands at a time. They
+// are single precision: the test only has to be right where a band lies clearly (more than a
+// thousandth beyond the 0.1 that counts as "on the ray") to one side, and each band's slack
+// covers the rounding of the single-precision arithmetic with a wide margin.
+constexpr int kBoxSlots = kGamutSteps + 3;  // 24, a multiple of four
 struct SectorBoxes {
-  alignas(16) double cMin[kBoxSlots];
-  alignas(16) double cMax[kBoxSlots];
-  alignas(16) double jMin[kBoxSlots];
-  alignas(16) double jMax[kBoxSlots];
-  alignas(16) double slack[kBoxSlots];  // the part of the rounding allowance that grows
+  alignas(16) float cMin[kBoxSlots];
+  alignas(16) float cMax[kBoxSlots];
+  alignas(16) float jMin[kBoxSlots];
+  alignas(16) float jMax[kBoxSlots];
+  alignas(16) float slack[kBoxSlots];  // the part of the rounding allowance that grows
 };
+
+// The allowance for rounding, relative to the magnitudes in a box test: the test's few single
+// precision operations and roundings of its inputs err by under 3e-7 of them. Below kBoxLimit
+// (boxes and focal points) nothing overflows, and where a sine or cosine is too small for a
+// normal single, the error it adds stays under 1e-14.
+constexpr double kBoxRounding = 2e-6;
+constexpr double kBoxLimit = 1e30;
+
+void SetNoSide(SectorBoxes& boxes, int n) {
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  boxes.cMin[n] = boxes.cMax[n] = none;
+  boxes.jMin[n] = boxes.jMax[n] = none;
+  boxes.slack[n] = 0.0f;
+}
 
 // Distance of the origin from the segment p -> q in the a, b plane.
 double OriginToSegment(double pa, double pb, double qa, double qb) {
@@ -416,17 +433,20 @@ void BuildBoxes(const PlaneColumns& cols, SectorBoxes& boxes) {
     const bool inside = (cross[0] >= 0 && cross[1] >= 0 && cross[2] >= 0) ||
                         (cross[0] <= 0 && cross[1] <= 0 && cross[2] <= 0);
     const int n = kGamutLast - t;
-    boxes.cMin[n] = inside ? 0.0 : edge;
-    boxes.cMax[n] = cMax;
-    boxes.jMin[n] = jMin;
-    boxes.jMax[n] = jMax;
-    boxes.slack[n] = 1e-9 * (cMax + std::fabs(jMin) + std::fabs(jMax));
+    // NaN compares false both ways: a box beyond the magnitudes the single-precision test is
+    // sure for (or not a number) is on neither side, as are the spare slots.
+    if (!(cMax < kBoxLimit && std::fabs(jMin) < kBoxLimit && std::fabs(jMax) < kBoxLimit)) {
+      SetNoSide(boxes, n);
+      continue;
+    }
+    boxes.cMin[n] = static_cast<float>(inside ? 0.0 : edge);
+    boxes.cMax[n] = static_cast<float>(cMax);
+    boxes.jMin[n] = static_cast<float>(jMin);
+    boxes.jMax[n] = static_cast<float>(jMax);
+    boxes.slack[n] =
+        static_cast<float>(kBoxRounding * (cMax + std::fabs(jMin) + std::fabs(jMax)) + 1e-9);
   }
-  // NaN compares false both ways: the spare slot is on neither side.
-  const double none = std::numeric_limits<double>::quiet_NaN();
-  boxes.cMin[kGamutSteps] = boxes.cMax[kGamutSteps] = none;
-  boxes.jMin[kGamutSteps] = boxes.jMax[kGamutSteps] = none;
-  boxes.slack[kGamutSteps] = 0.0;
+  for (int n = kGamutSteps; n < kBoxSlots; ++n) SetNoSide(boxes, n);
 }
 
 // The walk along the polyline from white through the bands 20..0 to black: the farthest point
@@ -459,39 +479,42 @@ double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBox
   constexpr uint32_t kEdgeBits = (1u << (kVertices - 1)) - 1;
   constexpr uint32_t kBandBits = kEdgeBits & ~1u;  // vertices 1..21
   uint32_t edges = kEdgeBits;
-  if (boxes != nullptr) {
+  if (boxes != nullptr && std::fabs(focalJ) < kBoxLimit) {
     // Bit i of left / right: vertex i lies clearly to the left / right of the ray.
     uint32_t left = (across[0] >= 0.1 ? 1u : 0u) | (across[kVertices - 1] >= 0.1 ? 1u : 0u)
                                                        << (kVertices - 1);
     uint32_t right = (across[0] <= -0.1 ? 1u : 0u) | (across[kVertices - 1] <= -0.1 ? 1u : 0u)
                                                          << (kVertices - 1);
-    // Far more than the rounding of the exact walk, which stays near 1e-13 of the magnitudes.
-    const double outside = 0.1 + 1e-3 + 2e-9 * std::fabs(focalJ);
-    const double* cLo = sp >= 0 ? boxes->cMax : boxes->cMin;  // the chroma that gives the least
-    const double* cHi = sp >= 0 ? boxes->cMin : boxes->cMax;  // across, and the greatest
+    // Far more than the rounding of the exact walk, which stays near 1e-13 of the magnitudes,
+    // and of the single-precision test.
+    const float outside = static_cast<float>(0.1 + 1e-3 + kBoxRounding * std::fabs(focalJ));
+    const float fcp = static_cast<float>(cp), fsp = static_cast<float>(sp);
+    const float focal = static_cast<float>(focalJ);
+    const float* cLo = sp >= 0 ? boxes->cMax : boxes->cMin;  // the chroma that gives the least
+    const float* cHi = sp >= 0 ? boxes->cMin : boxes->cMax;  // across, and the greatest
     // Where each band's box lies across the ray: lo and hi bound the point's distance across.
     uint32_t boxLeft = 0, boxRight = 0;
 #if ZZ_SSE2
-    const __m128d vcp = _mm_set1_pd(cp), vsp = _mm_set1_pd(sp);
-    const __m128d vfocal = _mm_set1_pd(focalJ), vout = _mm_set1_pd(outside);
-    const __m128d sign = _mm_set1_pd(-0.0);
-    for (int n = 0; n < kBoxSlots; n += 2) {
-      const __m128d lo =
-          _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(boxes->jMin + n), vfocal), vcp),
-                     _mm_mul_pd(_mm_load_pd(cLo + n), vsp));
-      const __m128d hi =
-          _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(boxes->jMax + n), vfocal), vcp),
-                     _mm_mul_pd(_mm_load_pd(cHi + n), vsp));
-      const __m128d m = _mm_add_pd(vout, _mm_load_pd(boxes->slack + n));
-      boxLeft |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpgt_pd(lo, m))) << (n + 1);
-      boxRight |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(hi, _mm_xor_pd(m, sign))))
+    const __m128 vcp = _mm_set1_ps(fcp), vsp = _mm_set1_ps(fsp);
+    const __m128 vfocal = _mm_set1_ps(focal), vout = _mm_set1_ps(outside);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int n = 0; n < kBoxSlots; n += 4) {
+      const __m128 lo =
+          _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_load_ps(boxes->jMin + n), vfocal), vcp),
+                     _mm_mul_ps(_mm_load_ps(cLo + n), vsp));
+      const __m128 hi =
+          _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_load_ps(boxes->jMax + n), vfocal), vcp),
+                     _mm_mul_ps(_mm_load_ps(cHi + n), vsp));
+      const __m128 m = _mm_add_ps(vout, _mm_load_ps(boxes->slack + n));
+      boxLeft |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(lo, m))) << (n + 1);
+      boxRight |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(hi, _mm_xor_ps(m, sign))))
                   << (n + 1);
     }
 #else
     for (int n = 0; n < kBoxSlots; ++n) {
-      const double lo = (boxes->jMin[n] - focalJ) * cp - cLo[n] * sp;
-      const double hi = (boxes->jMax[n] - focalJ) * cp - cHi[n] * sp;
-      const double m = outside + boxes->slack[n];
+      const float lo = (boxes->jMin[n] - focal) * fcp - cLo[n] * fsp;
+      const float hi = (boxes->jMax[n] - focal) * fcp - cHi[n] * fsp;
+      const float m = outside + boxes->slack[n];
       boxLeft |= static_cast<uint32_t>(lo > m) << (n + 1);
       boxRight |= static_cast<uint32_t>(hi < -m) << (n + 1);
     }
