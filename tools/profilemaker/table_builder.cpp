@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "color/color_conversions.h"
+#include "platform/core/errors.h"
 
 namespace zezivo {
 namespace {
@@ -103,13 +104,16 @@ struct TResidual {
   double cost;
 };
 
-TResidual Residual(const PrinterAppearance& printer, const TCmyk& x, const TVector3& target) {
-  const TVector3 jab = printer.Jab(x);
+TResidual ResidualOf(const TVector3& jab, const TCmyk& x, const TVector3& target) {
   TResidual out;
   out.r = {jab[0] - target[0], jab[1] - target[1], jab[2] - target[2],
            std::sqrt(kBlackPreference) * (1.0 - x[3])};
   out.cost = out.r[0] * out.r[0] + out.r[1] * out.r[1] + out.r[2] * out.r[2] + out.r[3] * out.r[3];
   return out;
+}
+
+TResidual Residual(const PrinterAppearance& printer, const TCmyk& x, const TVector3& target) {
+  return ResidualOf(printer.Jab(x), x, target);
 }
 
 // The printable colour nearest to the target (with a slight preference for black among equals):
@@ -120,13 +124,20 @@ TCmyk NearestPrintable(const PrinterAppearance& printer, const TVector3& target,
   TResidual cur = Residual(printer, x, target);
   double mu = -1.0;
   for (int it = 0; it < 30; ++it) {
+    // The four steps of the Jacobian through the model together.
     double jac[4][4];
+    double h[4];
+    TCmyk xp[4];
+    TVector3 jab[4];
     for (int i = 0; i < 4; ++i) {
-      const double h = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
-      TCmyk xp = x;
-      xp[std::size_t(i)] += h;
-      const TResidual rp = Residual(printer, xp, target);
-      for (int c = 0; c < 4; ++c) jac[c][i] = (rp.r[std::size_t(c)] - cur.r[std::size_t(c)]) / h;
+      h[i] = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
+      xp[i] = x;
+      xp[i][std::size_t(i)] += h[i];
+    }
+    printer.JabRun(xp, jab);
+    for (int i = 0; i < 4; ++i) {
+      const TResidual rp = ResidualOf(jab[i], xp[i], target);
+      for (int c = 0; c < 4; ++c) jac[c][i] = (rp.r[std::size_t(c)] - cur.r[std::size_t(c)]) / h[i];
     }
     double jtj[4][4], jtr[4];
     for (int i = 0; i < 4; ++i) {
@@ -834,6 +845,20 @@ PrinterAppearance::PrinterAppearance(const PrinterModel& model, const TCamViewin
 TVector3 PrinterAppearance::Jab(const TCmyk& cmyk) const {
   const TVector3 xyz = model_.Xyz(cmyk);
   return CamForward(viewing_, {xyz[0] / paperY_, xyz[1] / paperY_, xyz[2] / paperY_});
+}
+
+void PrinterAppearance::JabRun(std::span<const TCmyk> cmyk, std::span<TVector3> jab) const {
+  ZZ_ASSERT(cmyk.size() == jab.size());
+  constexpr std::size_t kBlock = 16;
+  TVector3 xyz[kBlock];
+  for (std::size_t first = 0; first < cmyk.size(); first += kBlock) {
+    const std::size_t n = std::min(kBlock, cmyk.size() - first);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TVector3 x = model_.Xyz(cmyk[first + i]);
+      xyz[i] = {x[0] / paperY_, x[1] / paperY_, x[2] / paperY_};
+    }
+    CamForwardRun(viewing_, std::span<const TVector3>(xyz, n), jab.subspan(first, n));
+  }
 }
 
 TVector3 PrinterAppearance::XyzOfJab(const TVector3& jab) const {
