@@ -151,6 +151,34 @@ TVector3 PrinterModel::Xyz(const TCmyk& cmyk) const {
           std::pow(std::max(s2, 1e-6), n_)};
 }
 
+void PrinterModel::XyzRun(std::span<const TCmyk> cmyk, std::span<TVector3> xyz) const {
+  ZZ_ASSERT(cmyk.size() == xyz.size());
+  constexpr std::size_t kBlock = 4;
+  double w[kBlock][kBasis];
+  double s[kBlock][3];
+  const auto& k0 = coef_[0];
+  const auto& k1 = coef_[1];
+  const auto& k2 = coef_[2];
+  for (std::size_t first = 0; first < cmyk.size(); first += kBlock) {
+    const std::size_t n = std::min(kBlock, cmyk.size() - first);
+    for (std::size_t j = 0; j < n; ++j) {
+      Basis(cmyk[first + j], w[j]);
+      s[j][0] = s[j][1] = s[j][2] = 0.0;
+    }
+    // Every sum term by term in the basis order, as Xyz adds it.
+    for (std::size_t i = 0; i < std::size_t(kBasis); ++i)
+      for (std::size_t j = 0; j < n; ++j) {
+        s[j][0] += w[j][i] * k0[i];
+        s[j][1] += w[j][i] * k1[i];
+        s[j][2] += w[j][i] * k2[i];
+      }
+    for (std::size_t j = 0; j < n; ++j)
+      xyz[first + j] = {std::pow(std::max(s[j][0], 1e-6), n_),
+                        std::pow(std::max(s[j][1], 1e-6), n_),
+                        std::pow(std::max(s[j][2], 1e-6), n_)};
+  }
+}
+
 PrinterModel PrinterModel::FromNeugebauer(
     double n, const std::array<std::vector<std::array<double, 2>>, 4>& knots,
     const std::array<TVector3, 16>& primaries) {

@@ -62,14 +62,19 @@ bool SolveCmy(const PrinterModel& model, const TVector3& target, double k, doubl
       for (int i = 0; i < 3; ++i) cmy[i] = std::clamp(x[i], 0.0, 1.0);
       return true;
     }
+    // The three steps of the Jacobian through the model together.
     double jac[3][3];
+    double h[3];
+    TCmyk xp[3];
+    TVector3 f1[3];
     for (int i = 0; i < 3; ++i) {
-      const double h = x[i] > 0.5 ? -1e-5 : 1e-5;
-      TCmyk xp = {x[0], x[1], x[2], k};
-      xp[std::size_t(i)] += h;
-      const TVector3 f1 = model.Xyz(xp);
-      for (int c = 0; c < 3; ++c) jac[c][i] = (f1[c] - f0[c]) / h;
+      h[i] = x[i] > 0.5 ? -1e-5 : 1e-5;
+      xp[i] = {x[0], x[1], x[2], k};
+      xp[i][std::size_t(i)] += h[i];
     }
+    model.XyzRun(xp, f1);
+    for (int i = 0; i < 3; ++i)
+      for (int c = 0; c < 3; ++c) jac[c][i] = (f1[i][c] - f0[c]) / h[i];
     const double rhs[3] = {target[0] - f0[0], target[1] - f0[1], target[2] - f0[2]};
     double d[3];
     if (!Solve3(jac, rhs, d)) return false;
@@ -853,10 +858,9 @@ void PrinterAppearance::JabRun(std::span<const TCmyk> cmyk, std::span<TVector3> 
   TVector3 xyz[kBlock];
   for (std::size_t first = 0; first < cmyk.size(); first += kBlock) {
     const std::size_t n = std::min(kBlock, cmyk.size() - first);
-    for (std::size_t i = 0; i < n; ++i) {
-      const TVector3 x = model_.Xyz(cmyk[first + i]);
-      xyz[i] = {x[0] / paperY_, x[1] / paperY_, x[2] / paperY_};
-    }
+    model_.XyzRun(cmyk.subspan(first, n), std::span<TVector3>(xyz, n));
+    for (std::size_t i = 0; i < n; ++i)
+      xyz[i] = {xyz[i][0] / paperY_, xyz[i][1] / paperY_, xyz[i][2] / paperY_};
     CamForwardRun(viewing_, std::span<const TVector3>(xyz, n), jab.subspan(first, n));
   }
 }
