@@ -337,6 +337,23 @@ struct PlaneColumns {
   const TGamutSegment* N;  // sector after
 };
 
+// The same three columns as points in double precision (exact copies of the segments' a, b
+// and J), kept with a sector's boxes so that the walk does not convert them on every ray.
+struct DPoint {
+  double a, b, J;
+};
+struct PlaneColumnsD {
+  const DPoint* P;
+  const DPoint* S;
+  const DPoint* N;
+};
+V3 PointOf(const DPoint& p) {
+  return {p.a, p.b, p.J};
+}
+TJab JabOf(const DPoint& p) {
+  return {p.J, p.a, p.b};
+}
+
 PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
   const int s = plane.sector;
   return {&grid.at(s == 0 ? kGamutLast : s - 1, 0), &grid.at(s, 0),
@@ -344,13 +361,13 @@ PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
 }
 
 // The boundary point of band t in the plane; inlined, the ray walk calls it 21 times per ray.
-[[gnu::always_inline]] inline TJab PointAtRow(const PlaneColumns& cols, int t,
-                                              const THuePlane& plane) {
-  const TGamutSegment& P = cols.P[t];
-  const TGamutSegment& S = cols.S[t];
-  const TGamutSegment& N = cols.N[t];
+template <class Columns>
+[[gnu::always_inline]] inline TJab PointAtRow(const Columns& cols, int t, const THuePlane& plane) {
+  const auto& P = cols.P[t];
+  const auto& S = cols.S[t];
+  const auto& N = cols.N[t];
   // Signed distance of a point from the plane of the hue.
-  const auto dist = [&plane](const TGamutSegment& g) {
+  const auto dist = [&plane](const auto& g) {
     return -static_cast<double>(g.a) * plane.sinHue + static_cast<double>(g.b) * plane.cosHue;
   };
   const double dP = dist(P), dS = dist(S), dN = dist(N);
@@ -359,8 +376,8 @@ PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
   if (std::fabs(dN) < 0.1) return JabOf(N);
   // X: the outer neighbour with the larger signed distance, Y: the other.
   const bool nFirst = dN > dP;
-  const TGamutSegment& X = nFirst ? N : P;
-  const TGamutSegment& Y = nFirst ? P : N;
+  const auto& X = nFirst ? N : P;
+  const auto& Y = nFirst ? P : N;
   const double dX = nFirst ? dN : dP, dY = nFirst ? dP : dN;
   if (dX > 0 && dS < 0) {
     const V3 Xv = PointOf(X);
@@ -453,7 +470,8 @@ void BuildBoxes(const PlaneColumns& cols, SectorBoxes& boxes) {
 // where it meets the ray from the focal point through (C, J). Without boxes every band's point
 // is worked out; with them, only those of the edges that can meet the ray, with the same
 // arithmetic, so the answer is the same.
-double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBoxes* boxes,
+template <class Columns>
+double WalkRay(const Columns& cols, const THuePlane& plane, const SectorBoxes* boxes,
                const TGamutRay& ray, double blackJ) {
   const double C = ray.C, J = ray.J, focalJ = ray.focalJ;
   if (C <= 1.5) {
@@ -578,7 +596,10 @@ double BoundaryDistanceOnRay(const TGamutGrid& grid, const THuePlane& plane, dou
 struct TGamutRayBounds::Sector {
   bool known = false;
   TGamutSegment columns[3][kGamutSteps];  // before, of and after the sector, as last seen
+  DPoint points[3][kGamutSteps];          // their a, b and J
   SectorBoxes boxes;
+
+  PlaneColumnsD Points() const { return {points[0], points[1], points[2]}; }
 };
 
 TGamutRayBounds::TGamutRayBounds() : sectors_(std::make_unique<Sector[]>(kGamutSteps)) {}
@@ -598,7 +619,13 @@ const TGamutRayBounds::Sector& TGamutRayBounds::UpToDate(const TGamutGrid& grid,
                                           std::memcmp(e.columns[1], src[1], kColumnBytes) == 0 &&
                                           std::memcmp(e.columns[2], src[2], kColumnBytes) == 0);
   if (!same) {
-    for (int k = 0; k < 3; ++k) std::memcpy(e.columns[k], src[k], kColumnBytes);
+    for (int k = 0; k < 3; ++k) {
+      std::memcpy(e.columns[k], src[k], kColumnBytes);
+      for (int t = 0; t < kGamutSteps; ++t) {
+        const TGamutSegment& g = e.columns[k][t];
+        e.points[k][t] = {g.a, g.b, g.J};
+      }
+    }
     BuildBoxes({e.columns[0], e.columns[1], e.columns[2]}, e.boxes);
     e.known = true;
   }
@@ -608,18 +635,19 @@ const TGamutRayBounds::Sector& TGamutRayBounds::UpToDate(const TGamutGrid& grid,
 double TGamutRayBounds::Distance(const TGamutGrid& grid, const THuePlane& plane,
                                  const TGamutRay& ray, double blackJ) {
   const Sector& e = UpToDate(grid, plane.sector);
-  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, ray, blackJ);
+  return WalkRay(e.Points(), plane, &e.boxes, ray, blackJ);
 }
 
 void TGamutRayBounds::Refresh(const TGamutGrid& grid) {
   for (int s = 0; s < kGamutSteps; ++s) UpToDate(grid, s);
 }
 
-double TGamutRayBounds::DistanceAsRefreshed(const TGamutGrid& grid, const THuePlane& plane,
+// The grid's points are those the sector kept at the refresh, so the grid itself is not read.
+double TGamutRayBounds::DistanceAsRefreshed(const TGamutGrid&, const THuePlane& plane,
                                             const TGamutRay& ray, double blackJ) const {
   const Sector& e = sectors_[std::size_t(plane.sector)];
   ZZ_ASSERT(e.known);
-  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, ray, blackJ);
+  return WalkRay(e.Points(), plane, &e.boxes, ray, blackJ);
 }
 
 void WriteGamutStream(const TGamutHeader& header, std::vector<uint8_t>& stream) {
