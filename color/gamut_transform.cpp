@@ -359,7 +359,64 @@ void GamutTransform::PreMap(double& J, double& C, double hue) const {
 }
 
 namespace {
+
 constexpr std::size_t kMapBlock = 64;
+
+// The pre-mapping of one block of at most kMapBlock colours whose hue weights are known.
+void PreMapBlock(const TGmaRecord& g, double sourceBlack, double printerBlackJ, double* J,
+                 double* C, const HueWeights* w, std::size_t n) {
+  // Lightness exponent above the source black.
+  double gamma = 1.5 * g.Gamma;
+  gamma = gamma == 0 ? 1.0 : gamma + 0.25;
+  const double R = 100 - printerBlackJ;
+  const double j0 = sourceBlack - 50 * g.Brightness + 25;
+
+  double e[kMapBlock], e2[kMapBlock], rho[kMapBlock];
+  if (gamma != 1.0) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (J[i] > sourceBlack)
+        J[i] = sourceBlack +
+               std::pow((J[i] - sourceBlack) / (100 - sourceBlack), gamma) * (100 - sourceBlack);
+  }
+  // Bend the elevation of saturated colours (weight near 0 for neutrals).
+  for (std::size_t i = 0; i < n; ++i) e[i] = std::atan2(J[i] - 50, C[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    rho[i] = Hypot(C[i], J[i] - 50);
+    const double c3 = C[i] * C[i] * C[i];
+    const double weight = 1 - std::sqrt(c3 / (c3 + 500000));
+    const double t = (e[i] + kPi / 2) / kPi;
+    const double k = w[i](g, kPolarBlend) + 1;
+    const double bent = t * t * (1 - k) + t * k;
+    const double t2 = (1 - weight) * bent + weight * t;
+    e2[i] = kPi * t2 - kPi / 2;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    C[i] = rho[i] * std::cos(e2[i]);
+    J[i] = 50 + rho[i] * std::sin(e2[i]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    C[i] = 2 * g.Saturation * C[i];
+    // The source range [j0, 100] onto the printer range through the contrast curve.
+    const double r = C[i] / 50;
+    double s = ContrastCurve((J[i] - j0) / (100 - j0), g.Contrast) - 0.5;
+    s *= 1 + w[i](g, kLRange) * r;
+    J[i] = 100 - R / 2 + s * R;
+
+    J[i] += 0.25 * C[i] * w[i](g, kLSkew);
+    C[i] *= 1 + w[i](g, kCRange) * C[i] / 180;
+  }
+}
+
+// What the compression takes from the hue's weights: the shifted hue, the focal target and
+// its spread.
+struct CompressHueParts {
+  double h2, target, spread;
+};
+CompressHueParts CompressHueWith(const TGmaRecord& g, const HueWeights& w, double h) {
+  const double h2 = h + kHueShiftUnit * w(g, kHueShift);
+  return {h2, w(g, kTarget), w(g, kLtarSpread)};
+}
+
 }  // namespace
 
 void GamutTransform::PreMapRun(std::span<double> Js, std::span<double> Cs,
@@ -367,62 +424,19 @@ void GamutTransform::PreMapRun(std::span<double> Js, std::span<double> Cs,
   if (!LcMapEnabled) return;
   ZZ_ASSERT(Js.size() == Cs.size() && Js.size() == hues.size());
   const TGmaRecord& g = CurrentGma;
-  const double sourceBlack = boundary_.SourceBlackJ;
-  // Lightness exponent above the source black.
-  double gamma = 1.5 * g.Gamma;
-  gamma = gamma == 0 ? 1.0 : gamma + 0.25;
-  const double R = 100 - boundary_.PrinterBlackJ;
-  const double j0 = sourceBlack - 50 * g.Brightness + 25;
-
   HueWeights w[kMapBlock];
-  double e[kMapBlock], e2[kMapBlock], rho[kMapBlock];
   for (std::size_t first = 0; first < Js.size(); first += kMapBlock) {
     const std::size_t n = std::min(kMapBlock, Js.size() - first);
-    double* J = Js.data() + first;
-    double* C = Cs.data() + first;
     const double* hue = hues.data() + first;
     for (std::size_t i = 0; i < n; ++i) w[i] = WeightsAt(g, hue[i]);
-    if (gamma != 1.0) {
-      for (std::size_t i = 0; i < n; ++i)
-        if (J[i] > sourceBlack)
-          J[i] = sourceBlack +
-                 std::pow((J[i] - sourceBlack) / (100 - sourceBlack), gamma) * (100 - sourceBlack);
-    }
-    // Bend the elevation of saturated colours (weight near 0 for neutrals).
-    for (std::size_t i = 0; i < n; ++i) e[i] = std::atan2(J[i] - 50, C[i]);
-    for (std::size_t i = 0; i < n; ++i) {
-      rho[i] = Hypot(C[i], J[i] - 50);
-      const double c3 = C[i] * C[i] * C[i];
-      const double weight = 1 - std::sqrt(c3 / (c3 + 500000));
-      const double t = (e[i] + kPi / 2) / kPi;
-      const double k = w[i](g, kPolarBlend) + 1;
-      const double bent = t * t * (1 - k) + t * k;
-      const double t2 = (1 - weight) * bent + weight * t;
-      e2[i] = kPi * t2 - kPi / 2;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      C[i] = rho[i] * std::cos(e2[i]);
-      J[i] = 50 + rho[i] * std::sin(e2[i]);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      C[i] = 2 * g.Saturation * C[i];
-      // The source range [j0, 100] onto the printer range through the contrast curve.
-      const double r = C[i] / 50;
-      double s = ContrastCurve((J[i] - j0) / (100 - j0), g.Contrast) - 0.5;
-      s *= 1 + w[i](g, kLRange) * r;
-      J[i] = 100 - R / 2 + s * R;
-
-      J[i] += 0.25 * C[i] * w[i](g, kLSkew);
-      C[i] *= 1 + w[i](g, kCRange) * C[i] / 180;
-    }
+    PreMapBlock(g, boundary_.SourceBlackJ, boundary_.PrinterBlackJ, Js.data() + first,
+                Cs.data() + first, w, n);
   }
 }
 
 GamutTransform::TCompressHue GamutTransform::CompressHueAt(double h) const {
-  const TGmaRecord& g = CurrentGma;
-  const HueWeights w = WeightsAt(g, h);
-  const double h2 = h + kHueShiftUnit * w(g, kHueShift);
-  return {h2, 0.0, 0.0, w(g, kTarget), w(g, kLtarSpread)};
+  const CompressHueParts p = CompressHueWith(CurrentGma, WeightsAt(CurrentGma, h), h);
+  return {p.h2, 0.0, 0.0, p.target, p.spread};
 }
 
 void GamutTransform::CompressDefault(double& J, double& a, double& b) const {
@@ -590,7 +604,9 @@ void GamutTransform::MapRun(std::span<TVector3> colours, bool refreshed) const {
   double J[kMapBlock], a[kMapBlock], b[kMapBlock], C[kMapBlock];
   double h[kMapBlock], sh[kMapBlock], ch[kMapBlock];
   TCompressHue hue[kMapBlock];
-  const bool kClip = CurrentGma.Method == kGmaMethodKClip;
+  HueWeights w[kMapBlock];
+  const TGmaRecord& g = CurrentGma;
+  const bool kClip = g.Method == kGmaMethodKClip;
   for (std::size_t first = 0; first < colours.size(); first += kMapBlock) {
     const std::size_t n = std::min(kMapBlock, colours.size() - first);
     TVector3* c = colours.data() + first;
@@ -602,7 +618,9 @@ void GamutTransform::MapRun(std::span<TVector3> colours, bool refreshed) const {
     }
     for (std::size_t i = 0; i < n; ++i) h[i] = std::atan2(b[i], a[i]);
     for (std::size_t i = 0; i < n; ++i) HueSinCos(a[i], b[i], C[i], h[i], sh[i], ch[i]);
-    PreMapRun(std::span<double>(J, n), std::span<double>(C, n), std::span<const double>(h, n));
+    // The hue's weights serve the pre-mapping and, unless the hue turns, the compression.
+    for (std::size_t i = 0; i < n; ++i) w[i] = WeightsAt(g, h[i]);
+    if (LcMapEnabled) PreMapBlock(g, boundary_.SourceBlackJ, boundary_.PrinterBlackJ, J, C, w, n);
     for (std::size_t i = 0; i < n; ++i) {
       if (C[i] < 0) {
         // A chroma boost below -180/C turns the colour to the opposite hue.
@@ -610,10 +628,12 @@ void GamutTransform::MapRun(std::span<TVector3> colours, bool refreshed) const {
         h[i] = h[i] > 0 ? h[i] - kPi : h[i] + kPi;
         sh[i] = -sh[i];
         ch[i] = -ch[i];
+        w[i] = WeightsAt(g, h[i]);
       }
       a[i] = C[i] * ch[i];
       b[i] = C[i] * sh[i];
-      hue[i] = CompressHueAt(h[i]);
+      const CompressHueParts p = CompressHueWith(g, w[i], h[i]);
+      hue[i] = {p.h2, 0.0, 0.0, p.target, p.spread};
     }
     for (std::size_t i = 0; i < n; ++i) {
       hue[i].sinH2 = std::sin(hue[i].h2);

@@ -337,6 +337,23 @@ struct PlaneColumns {
   const TGamutSegment* N;  // sector after
 };
 
+// The same three columns as points in double precision (exact copies of the segments' a, b
+// and J), kept with a sector's boxes so that the walk does not convert them on every ray.
+struct DPoint {
+  double a, b, J;
+};
+struct PlaneColumnsD {
+  const DPoint* P;
+  const DPoint* S;
+  const DPoint* N;
+};
+V3 PointOf(const DPoint& p) {
+  return {p.a, p.b, p.J};
+}
+TJab JabOf(const DPoint& p) {
+  return {p.J, p.a, p.b};
+}
+
 PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
   const int s = plane.sector;
   return {&grid.at(s == 0 ? kGamutLast : s - 1, 0), &grid.at(s, 0),
@@ -344,13 +361,13 @@ PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
 }
 
 // The boundary point of band t in the plane; inlined, the ray walk calls it 21 times per ray.
-[[gnu::always_inline]] inline TJab PointAtRow(const PlaneColumns& cols, int t,
-                                              const THuePlane& plane) {
-  const TGamutSegment& P = cols.P[t];
-  const TGamutSegment& S = cols.S[t];
-  const TGamutSegment& N = cols.N[t];
+template <class Columns>
+[[gnu::always_inline]] inline TJab PointAtRow(const Columns& cols, int t, const THuePlane& plane) {
+  const auto& P = cols.P[t];
+  const auto& S = cols.S[t];
+  const auto& N = cols.N[t];
   // Signed distance of a point from the plane of the hue.
-  const auto dist = [&plane](const TGamutSegment& g) {
+  const auto dist = [&plane](const auto& g) {
     return -static_cast<double>(g.a) * plane.sinHue + static_cast<double>(g.b) * plane.cosHue;
   };
   const double dP = dist(P), dS = dist(S), dN = dist(N);
@@ -359,8 +376,8 @@ PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
   if (std::fabs(dN) < 0.1) return JabOf(N);
   // X: the outer neighbour with the larger signed distance, Y: the other.
   const bool nFirst = dN > dP;
-  const TGamutSegment& X = nFirst ? N : P;
-  const TGamutSegment& Y = nFirst ? P : N;
+  const auto& X = nFirst ? N : P;
+  const auto& Y = nFirst ? P : N;
   const double dX = nFirst ? dN : dP, dY = nFirst ? dP : dN;
   if (dX > 0 && dS < 0) {
     const V3 Xv = PointOf(X);
@@ -379,15 +396,32 @@ PlaneColumns ColumnsOf(const TGamutGrid& grid, const THuePlane& plane) {
 // bands that lie clearly to one side of the ray.
 //
 // The boxes are kept in the walk's order, vertex i = 1..21 (band 21 - i) at index i - 1, and
-// the spare last entry never takes a side, so the walk can test two bands at a time.
-constexpr int kBoxSlots = kGamutSteps + 1;
+// the spare last entries never take a side, so the walk can test four bands at a time. They
+// are single precision: the test only has to be right where a band lies clearly (more than a
+// thousandth beyond the 0.1 that counts as "on the ray") to one side, and each band's slack
+// covers the rounding of the single-precision arithmetic with a wide margin.
+constexpr int kBoxSlots = kGamutSteps + 3;  // 24, a multiple of four
 struct SectorBoxes {
-  alignas(16) double cMin[kBoxSlots];
-  alignas(16) double cMax[kBoxSlots];
-  alignas(16) double jMin[kBoxSlots];
-  alignas(16) double jMax[kBoxSlots];
-  alignas(16) double slack[kBoxSlots];  // the part of the rounding allowance that grows
+  alignas(16) float cMin[kBoxSlots];
+  alignas(16) float cMax[kBoxSlots];
+  alignas(16) float jMin[kBoxSlots];
+  alignas(16) float jMax[kBoxSlots];
+  alignas(16) float slack[kBoxSlots];  // the part of the rounding allowance that grows
 };
+
+// The allowance for rounding, relative to the magnitudes in a box test: the test's few single
+// precision operations and roundings of its inputs err by under 3e-7 of them. Below kBoxLimit
+// (boxes and focal points) nothing overflows, and where a sine or cosine is too small for a
+// normal single, the error it adds stays under 1e-14.
+constexpr double kBoxRounding = 2e-6;
+constexpr double kBoxLimit = 1e30;
+
+void SetNoSide(SectorBoxes& boxes, int n) {
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  boxes.cMin[n] = boxes.cMax[n] = none;
+  boxes.jMin[n] = boxes.jMax[n] = none;
+  boxes.slack[n] = 0.0f;
+}
 
 // Distance of the origin from the segment p -> q in the a, b plane.
 double OriginToSegment(double pa, double pb, double qa, double qb) {
@@ -416,24 +450,28 @@ void BuildBoxes(const PlaneColumns& cols, SectorBoxes& boxes) {
     const bool inside = (cross[0] >= 0 && cross[1] >= 0 && cross[2] >= 0) ||
                         (cross[0] <= 0 && cross[1] <= 0 && cross[2] <= 0);
     const int n = kGamutLast - t;
-    boxes.cMin[n] = inside ? 0.0 : edge;
-    boxes.cMax[n] = cMax;
-    boxes.jMin[n] = jMin;
-    boxes.jMax[n] = jMax;
-    boxes.slack[n] = 1e-9 * (cMax + std::fabs(jMin) + std::fabs(jMax));
+    // NaN compares false both ways: a box beyond the magnitudes the single-precision test is
+    // sure for (or not a number) is on neither side, as are the spare slots.
+    if (!(cMax < kBoxLimit && std::fabs(jMin) < kBoxLimit && std::fabs(jMax) < kBoxLimit)) {
+      SetNoSide(boxes, n);
+      continue;
+    }
+    boxes.cMin[n] = static_cast<float>(inside ? 0.0 : edge);
+    boxes.cMax[n] = static_cast<float>(cMax);
+    boxes.jMin[n] = static_cast<float>(jMin);
+    boxes.jMax[n] = static_cast<float>(jMax);
+    boxes.slack[n] =
+        static_cast<float>(kBoxRounding * (cMax + std::fabs(jMin) + std::fabs(jMax)) + 1e-9);
   }
-  // NaN compares false both ways: the spare slot is on neither side.
-  const double none = std::numeric_limits<double>::quiet_NaN();
-  boxes.cMin[kGamutSteps] = boxes.cMax[kGamutSteps] = none;
-  boxes.jMin[kGamutSteps] = boxes.jMax[kGamutSteps] = none;
-  boxes.slack[kGamutSteps] = 0.0;
+  for (int n = kGamutSteps; n < kBoxSlots; ++n) SetNoSide(boxes, n);
 }
 
 // The walk along the polyline from white through the bands 20..0 to black: the farthest point
 // where it meets the ray from the focal point through (C, J). Without boxes every band's point
 // is worked out; with them, only those of the edges that can meet the ray, with the same
 // arithmetic, so the answer is the same.
-double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBoxes* boxes,
+template <class Columns>
+double WalkRay(const Columns& cols, const THuePlane& plane, const SectorBoxes* boxes,
                const TGamutRay& ray, double blackJ) {
   const double C = ray.C, J = ray.J, focalJ = ray.focalJ;
   if (C <= 1.5) {
@@ -459,39 +497,42 @@ double WalkRay(const PlaneColumns& cols, const THuePlane& plane, const SectorBox
   constexpr uint32_t kEdgeBits = (1u << (kVertices - 1)) - 1;
   constexpr uint32_t kBandBits = kEdgeBits & ~1u;  // vertices 1..21
   uint32_t edges = kEdgeBits;
-  if (boxes != nullptr) {
+  if (boxes != nullptr && std::fabs(focalJ) < kBoxLimit) {
     // Bit i of left / right: vertex i lies clearly to the left / right of the ray.
     uint32_t left = (across[0] >= 0.1 ? 1u : 0u) | (across[kVertices - 1] >= 0.1 ? 1u : 0u)
                                                        << (kVertices - 1);
     uint32_t right = (across[0] <= -0.1 ? 1u : 0u) | (across[kVertices - 1] <= -0.1 ? 1u : 0u)
                                                          << (kVertices - 1);
-    // Far more than the rounding of the exact walk, which stays near 1e-13 of the magnitudes.
-    const double outside = 0.1 + 1e-3 + 2e-9 * std::fabs(focalJ);
-    const double* cLo = sp >= 0 ? boxes->cMax : boxes->cMin;  // the chroma that gives the least
-    const double* cHi = sp >= 0 ? boxes->cMin : boxes->cMax;  // across, and the greatest
+    // Far more than the rounding of the exact walk, which stays near 1e-13 of the magnitudes,
+    // and of the single-precision test.
+    const float outside = static_cast<float>(0.1 + 1e-3 + kBoxRounding * std::fabs(focalJ));
+    const float fcp = static_cast<float>(cp), fsp = static_cast<float>(sp);
+    const float focal = static_cast<float>(focalJ);
+    const float* cLo = sp >= 0 ? boxes->cMax : boxes->cMin;  // the chroma that gives the least
+    const float* cHi = sp >= 0 ? boxes->cMin : boxes->cMax;  // across, and the greatest
     // Where each band's box lies across the ray: lo and hi bound the point's distance across.
     uint32_t boxLeft = 0, boxRight = 0;
 #if ZZ_SSE2
-    const __m128d vcp = _mm_set1_pd(cp), vsp = _mm_set1_pd(sp);
-    const __m128d vfocal = _mm_set1_pd(focalJ), vout = _mm_set1_pd(outside);
-    const __m128d sign = _mm_set1_pd(-0.0);
-    for (int n = 0; n < kBoxSlots; n += 2) {
-      const __m128d lo =
-          _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(boxes->jMin + n), vfocal), vcp),
-                     _mm_mul_pd(_mm_load_pd(cLo + n), vsp));
-      const __m128d hi =
-          _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(boxes->jMax + n), vfocal), vcp),
-                     _mm_mul_pd(_mm_load_pd(cHi + n), vsp));
-      const __m128d m = _mm_add_pd(vout, _mm_load_pd(boxes->slack + n));
-      boxLeft |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpgt_pd(lo, m))) << (n + 1);
-      boxRight |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(hi, _mm_xor_pd(m, sign))))
+    const __m128 vcp = _mm_set1_ps(fcp), vsp = _mm_set1_ps(fsp);
+    const __m128 vfocal = _mm_set1_ps(focal), vout = _mm_set1_ps(outside);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int n = 0; n < kBoxSlots; n += 4) {
+      const __m128 lo =
+          _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_load_ps(boxes->jMin + n), vfocal), vcp),
+                     _mm_mul_ps(_mm_load_ps(cLo + n), vsp));
+      const __m128 hi =
+          _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_load_ps(boxes->jMax + n), vfocal), vcp),
+                     _mm_mul_ps(_mm_load_ps(cHi + n), vsp));
+      const __m128 m = _mm_add_ps(vout, _mm_load_ps(boxes->slack + n));
+      boxLeft |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(lo, m))) << (n + 1);
+      boxRight |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(hi, _mm_xor_ps(m, sign))))
                   << (n + 1);
     }
 #else
     for (int n = 0; n < kBoxSlots; ++n) {
-      const double lo = (boxes->jMin[n] - focalJ) * cp - cLo[n] * sp;
-      const double hi = (boxes->jMax[n] - focalJ) * cp - cHi[n] * sp;
-      const double m = outside + boxes->slack[n];
+      const float lo = (boxes->jMin[n] - focal) * fcp - cLo[n] * fsp;
+      const float hi = (boxes->jMax[n] - focal) * fcp - cHi[n] * fsp;
+      const float m = outside + boxes->slack[n];
       boxLeft |= static_cast<uint32_t>(lo > m) << (n + 1);
       boxRight |= static_cast<uint32_t>(hi < -m) << (n + 1);
     }
@@ -555,7 +596,10 @@ double BoundaryDistanceOnRay(const TGamutGrid& grid, const THuePlane& plane, dou
 struct TGamutRayBounds::Sector {
   bool known = false;
   TGamutSegment columns[3][kGamutSteps];  // before, of and after the sector, as last seen
+  DPoint points[3][kGamutSteps];          // their a, b and J
   SectorBoxes boxes;
+
+  PlaneColumnsD Points() const { return {points[0], points[1], points[2]}; }
 };
 
 TGamutRayBounds::TGamutRayBounds() : sectors_(std::make_unique<Sector[]>(kGamutSteps)) {}
@@ -575,7 +619,13 @@ const TGamutRayBounds::Sector& TGamutRayBounds::UpToDate(const TGamutGrid& grid,
                                           std::memcmp(e.columns[1], src[1], kColumnBytes) == 0 &&
                                           std::memcmp(e.columns[2], src[2], kColumnBytes) == 0);
   if (!same) {
-    for (int k = 0; k < 3; ++k) std::memcpy(e.columns[k], src[k], kColumnBytes);
+    for (int k = 0; k < 3; ++k) {
+      std::memcpy(e.columns[k], src[k], kColumnBytes);
+      for (int t = 0; t < kGamutSteps; ++t) {
+        const TGamutSegment& g = e.columns[k][t];
+        e.points[k][t] = {g.a, g.b, g.J};
+      }
+    }
     BuildBoxes({e.columns[0], e.columns[1], e.columns[2]}, e.boxes);
     e.known = true;
   }
@@ -585,18 +635,19 @@ const TGamutRayBounds::Sector& TGamutRayBounds::UpToDate(const TGamutGrid& grid,
 double TGamutRayBounds::Distance(const TGamutGrid& grid, const THuePlane& plane,
                                  const TGamutRay& ray, double blackJ) {
   const Sector& e = UpToDate(grid, plane.sector);
-  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, ray, blackJ);
+  return WalkRay(e.Points(), plane, &e.boxes, ray, blackJ);
 }
 
 void TGamutRayBounds::Refresh(const TGamutGrid& grid) {
   for (int s = 0; s < kGamutSteps; ++s) UpToDate(grid, s);
 }
 
-double TGamutRayBounds::DistanceAsRefreshed(const TGamutGrid& grid, const THuePlane& plane,
+// The grid's points are those the sector kept at the refresh, so the grid itself is not read.
+double TGamutRayBounds::DistanceAsRefreshed(const TGamutGrid&, const THuePlane& plane,
                                             const TGamutRay& ray, double blackJ) const {
   const Sector& e = sectors_[std::size_t(plane.sector)];
   ZZ_ASSERT(e.known);
-  return WalkRay(ColumnsOf(grid, plane), plane, &e.boxes, ray, blackJ);
+  return WalkRay(e.Points(), plane, &e.boxes, ray, blackJ);
 }
 
 void WriteGamutStream(const TGamutHeader& header, std::vector<uint8_t>& stream) {

@@ -70,22 +70,24 @@ struct Sequence {
   }
 };
 
-// A lumpy, off-centre solid: an ellipsoid with a wavy radius and a lifted black.
-void BuildLumpyGamut(GamutBoundary& gb) {
-  gb.BuildRgbGamut([](int r, int g, int b) {
+// A lumpy, off-centre solid: an ellipsoid with a wavy radius and a lifted black; `scale`
+// stretches it about the grid's centre (J 50 on the axis).
+void BuildLumpyGamut(GamutBoundary& gb, double scale = 1.0) {
+  gb.BuildRgbGamut([scale](int r, int g, int b) {
     const double x = r / 255.0, y = g / 255.0, z = b / 255.0;
     const double J = 8 + 40 * x + 45 * y + 7 * z;
     const double a = 70 * (x - y) + 9 * std::sin(7 * z);
     const double bb = 55 * (0.5 * (x + y) - z) + 6 * std::cos(5 * x);
-    return TJab{J, a, bb};
+    return TJab{50 + scale * (J - 50), scale * a, scale * bb};
   });
 }
 
 // Compares the walks over many rays: all hues (also the sector borders), chroma from the axis
 // outwards, focal points inside and outside the lightness range. `bounds` is used for the
 // checked query; a second object, refreshed first, answers without looking at the grid.
+// `scale` stretches the rays' chroma and lightness about J 50 as BuildLumpyGamut's.
 void ExpectSameAsPlainWalk(const TGamutGrid& grid, double blackJ, uint64_t seed,
-                           TGamutRayBounds& bounds) {
+                           TGamutRayBounds& bounds, double scale = 1.0) {
   TGamutRayBounds refreshed;
   refreshed.Refresh(grid);
   Sequence next{seed};
@@ -93,9 +95,9 @@ void ExpectSameAsPlainWalk(const TGamutGrid& grid, double blackJ, uint64_t seed,
   for (int i = 0; i < 20000; ++i) {
     double hue = -std::numbers::pi + 2 * std::numbers::pi * next();
     if (i % 50 == 0) hue = (i / 50 % kGamutSteps) * 2 * std::numbers::pi / kGamutSteps;
-    const double C = i % 97 == 0 ? 1.0 : 160 * next() * next();
-    const double J = -10 + 120 * next();
-    const double focalJ = i % 3 == 0 ? J : -5 + 110 * next();
+    const double C = i % 97 == 0 ? 1.0 : scale * 160 * next() * next();
+    const double J = 50 + scale * (-60 + 120 * next());
+    const double focalJ = i % 3 == 0 ? J : 50 + scale * (-55 + 110 * next());
     const THuePlane plane = MakeHuePlane(hue);
     const double expected = PlainWalk(grid, hue, C, J, focalJ, blackJ);
     const struct {
@@ -146,6 +148,61 @@ TEST(RayWalkTest, MatchesThePlainWalkOnRealAndChangedGrids) {
   gb.ResetGamut(gb.PrinterGamut, 30.0);
   ExpectSameAsPlainWalk(gb.PrinterGamut, gb.PrinterBlackJ, 5, bounds);
   ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 6, bounds);
+}
+
+// The bounds are tested in single precision with an allowance that grows with the magnitudes:
+// gamuts and rays far larger than colours (where a single's step is whole units) must still get
+// the plain walk's answers.
+TEST(RayWalkTest, MatchesThePlainWalkAtLargeMagnitudes) {
+  for (const double scale : {1e3, 1e6, 1e12}) {
+    SCOPED_TRACE(scale);
+    GamutBoundary gb;
+    BuildLumpyGamut(gb, scale);
+    TGamutRayBounds bounds;
+    ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 11, bounds, scale);
+  }
+}
+
+// Rays that pass a band's point a hair outside the 0.1 that counts as "on the ray", on a sphere,
+// where a band's box is as tight as it can be (its corner is the point itself at a sector's
+// centre hue): leaving out the edges on either side of that point loses the crossing, so the
+// bounds may only leave them out when the point is clearly on the other side, also where a
+// single's step is much larger than 0.1.
+TEST(RayWalkTest, KeepsTheEdgesOfAPointJustOffTheRay) {
+  for (const double radius : {50.0, 1e5, 1e7}) {
+    SCOPED_TRACE(radius);
+    GamutBoundary gb;
+    gb.ResetGamut(gb.PrinterGamut, radius);
+    const TGamutGrid& grid = gb.PrinterGamut;
+    const double blackJ = gb.PrinterBlackJ;
+    TGamutRayBounds refreshed;
+    refreshed.Refresh(grid);
+    int differing = 0;
+    for (int s = 0; s < kGamutSteps; ++s) {
+      const double hue = (s + 0.5) * 2 * std::numbers::pi / kGamutSteps;
+      const THuePlane plane = MakeHuePlane(hue);
+      for (int t = 0; t < kGamutSteps; ++t) {
+        const TJab v = BoundaryPointAtRow(t, grid, hue);
+        const double Cv = std::sqrt(v.a * v.a + v.b * v.b);
+        for (const double slope : {0.3, 1.0, 3.0}) {
+          // From a focal point below the band's point, aimed beside it so that the point lies
+          // 0.1005 to the right of the ray.
+          const double focalJ = v.J - slope * Cv;
+          const double len = std::hypot(Cv, v.J - focalJ);
+          const double cp = Cv / len, sp = (v.J - focalJ) / len;
+          const double C = Cv - 0.1005 * sp, J = v.J + 0.1005 * cp;
+          const double expected = PlainWalk(grid, hue, C, J, focalJ, blackJ);
+          const double answer =
+              refreshed.DistanceAsRefreshed(grid, plane, MakeGamutRay(C, J, focalJ), blackJ);
+          if (std::memcmp(&expected, &answer, sizeof expected) != 0 && ++differing <= 5) {
+            ADD_FAILURE() << "sector " << s << " band " << t << " slope " << slope
+                          << ": plain walk " << expected << ", with bounds " << answer;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace

@@ -136,14 +136,47 @@ void PrinterModel::Basis(const TCmyk& cmyk, double* w) const {
 TVector3 PrinterModel::Xyz(const TCmyk& cmyk) const {
   double w[kBasis];
   Basis(cmyk, w);
-  TVector3 out{};
-  for (int c = 0; c < 3; ++c) {
-    const auto& k = coef_[std::size_t(c)];
-    double s = 0.0;
-    for (int i = 0; i < kBasis; ++i) s += w[i] * k[std::size_t(i)];
-    out[std::size_t(c)] = std::pow(std::max(s, 1e-6), n_);
+  // The three channels' sums side by side: each is still added up term by term in the basis
+  // order, but the three chains of additions run at once instead of one after the other.
+  const auto& k0 = coef_[0];
+  const auto& k1 = coef_[1];
+  const auto& k2 = coef_[2];
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+  for (std::size_t i = 0; i < std::size_t(kBasis); ++i) {
+    s0 += w[i] * k0[i];
+    s1 += w[i] * k1[i];
+    s2 += w[i] * k2[i];
   }
-  return out;
+  return {std::pow(std::max(s0, 1e-6), n_), std::pow(std::max(s1, 1e-6), n_),
+          std::pow(std::max(s2, 1e-6), n_)};
+}
+
+void PrinterModel::XyzRun(std::span<const TCmyk> cmyk, std::span<TVector3> xyz) const {
+  ZZ_ASSERT(cmyk.size() == xyz.size());
+  constexpr std::size_t kBlock = 4;
+  double w[kBlock][kBasis];
+  double s[kBlock][3];
+  const auto& k0 = coef_[0];
+  const auto& k1 = coef_[1];
+  const auto& k2 = coef_[2];
+  for (std::size_t first = 0; first < cmyk.size(); first += kBlock) {
+    const std::size_t n = std::min(kBlock, cmyk.size() - first);
+    for (std::size_t j = 0; j < n; ++j) {
+      Basis(cmyk[first + j], w[j]);
+      s[j][0] = s[j][1] = s[j][2] = 0.0;
+    }
+    // Every sum term by term in the basis order, as Xyz adds it.
+    for (std::size_t i = 0; i < std::size_t(kBasis); ++i)
+      for (std::size_t j = 0; j < n; ++j) {
+        s[j][0] += w[j][i] * k0[i];
+        s[j][1] += w[j][i] * k1[i];
+        s[j][2] += w[j][i] * k2[i];
+      }
+    for (std::size_t j = 0; j < n; ++j)
+      xyz[first + j] = {std::pow(std::max(s[j][0], 1e-6), n_),
+                        std::pow(std::max(s[j][1], 1e-6), n_),
+                        std::pow(std::max(s[j][2], 1e-6), n_)};
+  }
 }
 
 PrinterModel PrinterModel::FromNeugebauer(

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "tools/profilemaker/cgats.h"
@@ -33,6 +34,8 @@ class PrinterModel {
 
   // XYZ relative to the perfect diffuser (as the patches), D50.
   TVector3 Xyz(const TCmyk& cmyk) const;
+  // Xyz of several ink sets (bit for bit Xyz of each), their sums and powers side by side.
+  void XyzRun(std::span<const TCmyk> cmyk, std::span<TVector3> xyz) const;
   // Effective coverage of ink i (0..3) at a nominal amount.
   double Coverage(int ink, double amount) const;
 

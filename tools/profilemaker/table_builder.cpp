@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "color/color_conversions.h"
+#include "platform/core/errors.h"
 
 namespace zezivo {
 namespace {
@@ -61,14 +62,19 @@ bool SolveCmy(const PrinterModel& model, const TVector3& target, double k, doubl
       for (int i = 0; i < 3; ++i) cmy[i] = std::clamp(x[i], 0.0, 1.0);
       return true;
     }
+    // The three steps of the Jacobian through the model together.
     double jac[3][3];
+    double h[3];
+    TCmyk xp[3];
+    TVector3 f1[3];
     for (int i = 0; i < 3; ++i) {
-      const double h = x[i] > 0.5 ? -1e-5 : 1e-5;
-      TCmyk xp = {x[0], x[1], x[2], k};
-      xp[std::size_t(i)] += h;
-      const TVector3 f1 = model.Xyz(xp);
-      for (int c = 0; c < 3; ++c) jac[c][i] = (f1[c] - f0[c]) / h;
+      h[i] = x[i] > 0.5 ? -1e-5 : 1e-5;
+      xp[i] = {x[0], x[1], x[2], k};
+      xp[i][std::size_t(i)] += h[i];
     }
+    model.XyzRun(xp, f1);
+    for (int i = 0; i < 3; ++i)
+      for (int c = 0; c < 3; ++c) jac[c][i] = (f1[i][c] - f0[c]) / h[i];
     const double rhs[3] = {target[0] - f0[0], target[1] - f0[1], target[2] - f0[2]};
     double d[3];
     if (!Solve3(jac, rhs, d)) return false;
@@ -103,13 +109,16 @@ struct TResidual {
   double cost;
 };
 
-TResidual Residual(const PrinterAppearance& printer, const TCmyk& x, const TVector3& target) {
-  const TVector3 jab = printer.Jab(x);
+TResidual ResidualOf(const TVector3& jab, const TCmyk& x, const TVector3& target) {
   TResidual out;
   out.r = {jab[0] - target[0], jab[1] - target[1], jab[2] - target[2],
            std::sqrt(kBlackPreference) * (1.0 - x[3])};
   out.cost = out.r[0] * out.r[0] + out.r[1] * out.r[1] + out.r[2] * out.r[2] + out.r[3] * out.r[3];
   return out;
+}
+
+TResidual Residual(const PrinterAppearance& printer, const TCmyk& x, const TVector3& target) {
+  return ResidualOf(printer.Jab(x), x, target);
 }
 
 // The printable colour nearest to the target (with a slight preference for black among equals):
@@ -120,13 +129,20 @@ TCmyk NearestPrintable(const PrinterAppearance& printer, const TVector3& target,
   TResidual cur = Residual(printer, x, target);
   double mu = -1.0;
   for (int it = 0; it < 30; ++it) {
+    // The four steps of the Jacobian through the model together.
     double jac[4][4];
+    double h[4];
+    TCmyk xp[4];
+    TVector3 jab[4];
     for (int i = 0; i < 4; ++i) {
-      const double h = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
-      TCmyk xp = x;
-      xp[std::size_t(i)] += h;
-      const TResidual rp = Residual(printer, xp, target);
-      for (int c = 0; c < 4; ++c) jac[c][i] = (rp.r[std::size_t(c)] - cur.r[std::size_t(c)]) / h;
+      h[i] = x[std::size_t(i)] > 0.5 ? -1e-5 : 1e-5;
+      xp[i] = x;
+      xp[i][std::size_t(i)] += h[i];
+    }
+    printer.JabRun(xp, jab);
+    for (int i = 0; i < 4; ++i) {
+      const TResidual rp = ResidualOf(jab[i], xp[i], target);
+      for (int c = 0; c < 4; ++c) jac[c][i] = (rp.r[std::size_t(c)] - cur.r[std::size_t(c)]) / h[i];
     }
     double jtj[4][4], jtr[4];
     for (int i = 0; i < 4; ++i) {
@@ -834,6 +850,19 @@ PrinterAppearance::PrinterAppearance(const PrinterModel& model, const TCamViewin
 TVector3 PrinterAppearance::Jab(const TCmyk& cmyk) const {
   const TVector3 xyz = model_.Xyz(cmyk);
   return CamForward(viewing_, {xyz[0] / paperY_, xyz[1] / paperY_, xyz[2] / paperY_});
+}
+
+void PrinterAppearance::JabRun(std::span<const TCmyk> cmyk, std::span<TVector3> jab) const {
+  ZZ_ASSERT(cmyk.size() == jab.size());
+  constexpr std::size_t kBlock = 16;
+  TVector3 xyz[kBlock];
+  for (std::size_t first = 0; first < cmyk.size(); first += kBlock) {
+    const std::size_t n = std::min(kBlock, cmyk.size() - first);
+    model_.XyzRun(cmyk.subspan(first, n), std::span<TVector3>(xyz, n));
+    for (std::size_t i = 0; i < n; ++i)
+      xyz[i] = {xyz[i][0] / paperY_, xyz[i][1] / paperY_, xyz[i][2] / paperY_};
+    CamForwardRun(viewing_, std::span<const TVector3>(xyz, n), jab.subspan(first, n));
+  }
 }
 
 TVector3 PrinterAppearance::XyzOfJab(const TVector3& jab) const {

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "color/ciecam97.h"
@@ -40,6 +41,9 @@ class PrinterAppearance {
  public:
   PrinterAppearance(const PrinterModel& model, const TCamViewing& printerSide);
   TVector3 Jab(const TCmyk& cmyk) const;
+  // Jab of several ink sets at once (bit for bit Jab of each): their appearance-model steps
+  // overlap.
+  void JabRun(std::span<const TCmyk> cmyk, std::span<TVector3> jab) const;
   // The model XYZ (as PrinterModel::Xyz) of a J, a, b.
   TVector3 XyzOfJab(const TVector3& jab) const;
   const PrinterModel& Model() const { return model_; }

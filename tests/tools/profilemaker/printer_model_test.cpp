@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <span>
+#include <vector>
 
 #include "platform/core/errors.h"
 #include "tests/tools/profilemaker/synthetic_printer.h"
@@ -102,6 +105,39 @@ TEST(PrinterModelTest, PaperRelativeLabPutsThePaperAtLightness100) {
   EXPECT_NEAR(lab[0], 100.0, 1e-9);
   const TVector3 half = PaperRelativeLab({0.85 * 0.18, 0.88 * 0.18, 0.75 * 0.18}, paper);
   EXPECT_NEAR(half[0], 49.5, 0.1);  // 18 % of the paper's luminance
+}
+
+// Several ink sets at once must give each set's XYZ bit for bit, however many the run holds
+// (within one block, across blocks), for the plain and the fitted model, including no ink, full
+// ink and amounts beyond the ink range.
+TEST(PrinterModelTest, RunGivesEveryInkSetsXyzBitForBit) {
+  const PrinterModel plain = SyntheticPrinter();
+  const PrinterModel fitted = PrinterModel::Fit(SyntheticChart(plain));
+  std::vector<TCmyk> inks = {{0, 0, 0, 0},   {1, 1, 1, 1},        {1, 0, 0, 0},
+                             {0, 0, 0, 1},   {-0.1, 0.5, 1.2, 0}, {0.5, 0.5, 0.5, 0.5},
+                             {1e-9, 0, 0, 0}};
+  std::mt19937 rng(5);
+  while (inks.size() < 40) {
+    TCmyk x;
+    for (double& v : x) v = double(rng()) / 4294967296.0;
+    inks.push_back(x);
+  }
+  const struct {
+    const char* name;
+    const PrinterModel& model;
+  } models[] = {{"plain", plain}, {"fitted", fitted}};
+  for (const auto& m : models) {
+    for (const std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(4), std::size_t(5),
+                                    std::size_t(9), inks.size()}) {
+      SCOPED_TRACE(testing::Message() << m.name << ", " << count << " ink sets");
+      std::vector<TVector3> run(count);
+      m.model.XyzRun(std::span<const TCmyk>(inks.data(), count), run);
+      for (std::size_t i = 0; i < count; ++i) {
+        const TVector3 one = m.model.Xyz(inks[i]);
+        EXPECT_EQ(std::memcmp(&one, &run[i], sizeof one), 0) << "ink set " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

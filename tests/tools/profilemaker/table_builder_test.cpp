@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <span>
+#include <vector>
 
 #include "color/color_conversions.h"
 #include "tests/tools/profilemaker/synthetic_printer.h"
@@ -251,6 +254,30 @@ TEST(TableLookupTest, InterpolatesRoundedAmountsLikeTheDriver) {
   const auto amounts = t.NodeAmounts(TableNodeIndex(32, 32, 33));
   EXPECT_EQ(amounts[0], 20);  // black first
   EXPECT_EQ(amounts[1], 101);
+}
+
+// The appearance of several ink sets at once is each set's Jab bit for bit, in runs shorter and
+// longer than the block the run works in.
+TEST(PrinterAppearanceTest, RunGivesEveryInkSetsJabBitForBit) {
+  const PrinterModel model = testing_pm::SyntheticPrinter();
+  Ciecam97s cam;
+  const PrinterAppearance printer(model, cam.Viewing(kCamLab));
+  std::vector<TCmyk> inks = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 0}, {-0.05, 0.2, 1.1, 0.3}};
+  std::mt19937 rng(3);
+  while (inks.size() < 40) {
+    TCmyk x;
+    for (double& v : x) v = double(rng()) / 4294967296.0;
+    inks.push_back(x);
+  }
+  for (const std::size_t count : {std::size_t(1), std::size_t(4), std::size_t(17), inks.size()}) {
+    SCOPED_TRACE(count);
+    std::vector<TVector3> run(count);
+    printer.JabRun(std::span<const TCmyk>(inks.data(), count), run);
+    for (std::size_t i = 0; i < count; ++i) {
+      const TVector3 one = printer.Jab(inks[i]);
+      EXPECT_EQ(std::memcmp(&one, &run[i], sizeof one), 0) << "ink set " << i;
+    }
+  }
 }
 
 }  // namespace
