@@ -70,26 +70,46 @@ inline __m128i RoundedWords(__m128 v) {
 // out[i] := the nearest byte of the sum over the taps of w[k] * rows[k][i], added in tap
 // order as the plain loop adds them (it starts from 0, which can only change the sign of a
 // zero sum, and a zero of either sign is the byte 0), so the vector path gives the same
-// bits. kTaps is the number of taps, 0 for `taps` of them.
+// bits. kTaps is the number of taps (1 to 4), 0 for `taps` of them.
 template <int kTaps>
 void SumRows(const float* const* rows, const float* w, std::size_t taps, std::size_t n,
              uint8_t* out) {
   const std::size_t count = kTaps > 0 ? std::size_t(kTaps) : taps;
   std::size_t i = 0;
 #if ZZ_SSE2
-  __m128 weight[4];
-  for (std::size_t k = 0; k < std::min<std::size_t>(count, 4); ++k) weight[k] = _mm_set1_ps(w[k]);
-  for (; i + 16 <= n; i += 16) {
-    __m128 sum[4];
-    for (int q = 0; q < 4; ++q) sum[q] = _mm_mul_ps(weight[0], _mm_loadu_ps(rows[0] + i + 4 * q));
-    for (std::size_t k = 1; k < count; ++k) {
-      const __m128 wk = kTaps > 0 || k < 4 ? weight[k] : _mm_set1_ps(w[k]);
-      for (int q = 0; q < 4; ++q)
-        sum[q] = _mm_add_ps(sum[q], _mm_mul_ps(wk, _mm_loadu_ps(rows[k] + i + 4 * q)));
+  if constexpr (kTaps > 0) {
+    // The rows and weights in registers, sixteen samples a step.
+    const float* r0 = rows[0];
+    const float* r1 = kTaps > 1 ? rows[1] : r0;
+    const float* r2 = kTaps > 2 ? rows[2] : r0;
+    const float* r3 = kTaps > 3 ? rows[3] : r0;
+    const __m128 w0 = _mm_set1_ps(w[0]);
+    const __m128 w1 = _mm_set1_ps(kTaps > 1 ? w[1] : 0.0f);
+    const __m128 w2 = _mm_set1_ps(kTaps > 2 ? w[2] : 0.0f);
+    const __m128 w3 = _mm_set1_ps(kTaps > 3 ? w[3] : 0.0f);
+    const auto sum = [&](std::size_t at) {
+      __m128 v = _mm_mul_ps(w0, _mm_loadu_ps(r0 + at));
+      if constexpr (kTaps > 1) v = _mm_add_ps(v, _mm_mul_ps(w1, _mm_loadu_ps(r1 + at)));
+      if constexpr (kTaps > 2) v = _mm_add_ps(v, _mm_mul_ps(w2, _mm_loadu_ps(r2 + at)));
+      if constexpr (kTaps > 3) v = _mm_add_ps(v, _mm_mul_ps(w3, _mm_loadu_ps(r3 + at)));
+      return RoundedWords(v);
+    };
+    for (; i + 16 <= n; i += 16) {
+      const __m128i low = _mm_packs_epi32(sum(i), sum(i + 4));
+      const __m128i high = _mm_packs_epi32(sum(i + 8), sum(i + 12));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
     }
-    const __m128i low = _mm_packs_epi32(RoundedWords(sum[0]), RoundedWords(sum[1]));
-    const __m128i high = _mm_packs_epi32(RoundedWords(sum[2]), RoundedWords(sum[3]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  } else {
+    const auto sum = [&](std::size_t at) {
+      __m128 v = _mm_mul_ps(_mm_set1_ps(w[0]), _mm_loadu_ps(rows[0] + at));
+      for (std::size_t k = 1; k < count; ++k)
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(rows[k] + at)));
+      return RoundedWords(v);
+    };
+    for (; i + 8 <= n; i += 8) {
+      const __m128i words = _mm_packs_epi32(sum(i), sum(i + 4));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
   }
 #endif
   for (; i < n; ++i) {
@@ -104,7 +124,22 @@ template <int kTaps>
 void SumTaps(const float* s, const int* first, const float* w, std::size_t taps, std::size_t n,
              float* out) {
   const std::size_t count = kTaps > 0 ? std::size_t(kTaps) : taps;
-  for (std::size_t x = 0; x < n; ++x) {
+  std::size_t x = 0;
+#if ZZ_SSE2
+  if constexpr (kTaps == 4) {
+    // Four samples a step: the four products of each, turned so that each register holds
+    // one tap of the four samples, then added tap after tap as the plain loop adds them.
+    for (; x + 4 <= n; x += 4) {
+      __m128 p0 = _mm_mul_ps(_mm_loadu_ps(w + 4 * x), _mm_loadu_ps(s + first[x]));
+      __m128 p1 = _mm_mul_ps(_mm_loadu_ps(w + 4 * x + 4), _mm_loadu_ps(s + first[x + 1]));
+      __m128 p2 = _mm_mul_ps(_mm_loadu_ps(w + 4 * x + 8), _mm_loadu_ps(s + first[x + 2]));
+      __m128 p3 = _mm_mul_ps(_mm_loadu_ps(w + 4 * x + 12), _mm_loadu_ps(s + first[x + 3]));
+      _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+      _mm_storeu_ps(out + x, _mm_add_ps(_mm_add_ps(_mm_add_ps(p0, p1), p2), p3));
+    }
+  }
+#endif
+  for (; x < n; ++x) {
     const float* p = s + first[x];
     const float* wx = w + x * count;
     float v = wx[0] * p[0];
