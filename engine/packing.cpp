@@ -81,7 +81,7 @@ int32_t PackPlane(uint8_t* plane, int32_t last, int32_t bitsPerDot, bool trim) {
   // of its two bytes is reversed into the printer's order (first pixel in bit 7). Bytes are
   // written behind those read, so the packing stays in place.
   const __m128i zero = _mm_setzero_si128();
-  for (; 2 * k + 1 <= n; k += 2) {
+  for (; k + 1 <= n; k += 2) {
     const __m128i v =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + 8 * std::ptrdiff_t(k)));
     const unsigned dots = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
