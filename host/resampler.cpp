@@ -26,13 +26,31 @@ inline uint8_t ToByte(float v) {
   return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
 }
 
-// Parts the first pixels of a row of three interleaved channels into three planes, sixteen
-// at a time; the number of pixels parted (a multiple of 16, the rest is the caller's).
-// Four rounds of interleaving the low halves of the three blocks with the high halves of
-// their neighbours sort the 48 bytes into channel order.
+// Parts the first pixels of a row of three interleaved channels into three planes, 32 and
+// then 16 at a time; the number of pixels parted (a multiple of 16, the rest is the
+// caller's).
 std::size_t PartThreeChannels(const uint8_t* in, std::size_t width, uint8_t* const* planes) {
   std::size_t x = 0;
 #if ZZ_SSE2
+  // Thirty-two pixels a step: five rounds of interleaving the six blocks' halves pairwise
+  // (block k with block k + 3) sort the 96 bytes into channel order, two blocks a channel.
+  for (; x + 32 <= width; x += 32) {
+    __m128i t[6];
+    for (int k = 0; k < 6; ++k)
+      t[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x + 16 * k));
+    for (int round = 0; round < 5; ++round) {
+      const __m128i u[6] = {_mm_unpacklo_epi8(t[0], t[3]), _mm_unpackhi_epi8(t[0], t[3]),
+                            _mm_unpacklo_epi8(t[1], t[4]), _mm_unpackhi_epi8(t[1], t[4]),
+                            _mm_unpacklo_epi8(t[2], t[5]), _mm_unpackhi_epi8(t[2], t[5])};
+      for (int k = 0; k < 6; ++k) t[k] = u[k];
+    }
+    for (int c = 0; c < 3; ++c) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x), t[2 * c]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x + 16), t[2 * c + 1]);
+    }
+  }
+  // Sixteen: four rounds of interleaving the low halves of the three blocks with the high
+  // halves of their neighbours sort the 48 bytes into channel order.
   for (; x + 16 <= width; x += 16) {
     const auto load = [&](std::size_t k) {
       return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x + 16 * k));
