@@ -35,19 +35,27 @@ std::size_t PartThreeChannels(const uint8_t* in, std::size_t width, uint8_t* con
   // Thirty-two pixels a step: five rounds of interleaving the six blocks' halves pairwise
   // (block k with block k + 3) sort the 96 bytes into channel order, two blocks a channel.
   for (; x + 32 <= width; x += 32) {
-    __m128i t[6];
-    for (int k = 0; k < 6; ++k)
-      t[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x + 16 * k));
-    for (int round = 0; round < 5; ++round) {
-      const __m128i u[6] = {_mm_unpacklo_epi8(t[0], t[3]), _mm_unpackhi_epi8(t[0], t[3]),
-                            _mm_unpacklo_epi8(t[1], t[4]), _mm_unpackhi_epi8(t[1], t[4]),
-                            _mm_unpacklo_epi8(t[2], t[5]), _mm_unpackhi_epi8(t[2], t[5])};
-      for (int k = 0; k < 6; ++k) t[k] = u[k];
-    }
-    for (int c = 0; c < 3; ++c) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x), t[2 * c]);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x + 16), t[2 * c + 1]);
-    }
+    const auto load = [&](std::size_t k) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x + 16 * k));
+    };
+    __m128i t0 = load(0), t1 = load(1), t2 = load(2), t3 = load(3), t4 = load(4), t5 = load(5);
+    const auto round = [&] {
+      const __m128i u0 = _mm_unpacklo_epi8(t0, t3), u1 = _mm_unpackhi_epi8(t0, t3);
+      const __m128i u2 = _mm_unpacklo_epi8(t1, t4), u3 = _mm_unpackhi_epi8(t1, t4);
+      const __m128i u4 = _mm_unpacklo_epi8(t2, t5), u5 = _mm_unpackhi_epi8(t2, t5);
+      t0 = u0, t1 = u1, t2 = u2, t3 = u3, t4 = u4, t5 = u5;
+    };
+    round();
+    round();
+    round();
+    round();
+    round();
+    const auto store = [&](int c, std::size_t at, __m128i v) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x + at), v);
+    };
+    store(0, 0, t0), store(0, 16, t1);
+    store(1, 0, t2), store(1, 16, t3);
+    store(2, 0, t4), store(2, 16, t5);
   }
   // Sixteen: four rounds of interleaving the low halves of the three blocks with the high
   // halves of their neighbours sort the 48 bytes into channel order.
