@@ -81,12 +81,13 @@ std::size_t PartThreeChannels(const uint8_t* in, std::size_t width, uint8_t* con
 }
 
 #if ZZ_SSE2
-// The nearest bytes of four sums (as 32-bit words), as ToByte gives them: at most 0 (or not
-// a number) gives 0, at least 255 gives 255, otherwise floor(v + 0.5), which is the
-// truncated value plus one where the part after the point is at least one half (a float
-// less its truncation is exact).
+// The nearest bytes of four sums (as 32-bit words, clamped to 0..255 by the packing that
+// follows), as ToByte gives them: floor(v + 0.5), which is the truncated value plus one where
+// the part after the point is at least one half (a float less its truncation is exact). A
+// sum below 0 truncates to at most 0 with a negative rest, so it stays at most 0; not a
+// number truncates to the most negative word; both pack to 0, as ToByte gives them. Sums
+// stay far inside the range of a word (the filter's lobes reach a little past 0 and 255).
 inline __m128i RoundedWords(__m128 v) {
-  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
   const __m128i whole = _mm_cvttps_epi32(v);
   const __m128 up = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
   return _mm_sub_epi32(whole, _mm_castps_si128(up));
