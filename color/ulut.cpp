@@ -311,12 +311,18 @@ void Ulut::PrepareConversion() {
       cv->steps[p][x] = ((node * strides[p]) << 2) | carry;
     }
   }
+  // Four channels a word, in one pass over the nodes.
   auto pack = [&](int first, std::vector<uint32_t>& words) {
-    words.assign(kLutTableSize, 0);
-    for (int c = first; c < std::min(first + 4, channels_); ++c) {
-      const uint8_t* t = ChannelTable(c);
-      for (int n = 0; n < kLutTableSize; ++n) words[n] |= uint32_t{t[n]} << (8 * (c - first));
-    }
+    const int n = std::min(first + 4, channels_) - first;
+    const uint8_t* t[4] = {};
+    for (int c = 0; c < n; ++c) t[c] = ChannelTable(first + c);
+    words.resize(kLutTableSize);
+    uint32_t* w = words.data();
+    const auto node = [&](const uint8_t* table, int i) {
+      return table != nullptr ? uint32_t{table[i]} : 0u;
+    };
+    for (int i = 0; i < kLutTableSize; ++i)
+      w[i] = node(t[0], i) | node(t[1], i) << 8 | node(t[2], i) << 16 | node(t[3], i) << 24;
   };
   pack(0, cv->low);
   if (channels_ > 4) pack(4, cv->high);

@@ -48,6 +48,15 @@ constexpr auto kReversedBits = [] {
 
 int32_t PackPlane(uint8_t* plane, int32_t last, int32_t bitsPerDot, bool trim) {
   if (trim) {
+#if ZZ_SSE2
+    // Blank row ends (common in the darker inks) are skipped sixteen pixels at a time.
+    const __m128i none = _mm_setzero_si128();
+    while (last >= 24) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + last - 15));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)) != 0xFFFF) break;
+      last -= 16;
+    }
+#endif
     while (last > 8 && plane[last] == 0) --last;
   }
   if (last < 0) {
@@ -72,7 +81,7 @@ int32_t PackPlane(uint8_t* plane, int32_t last, int32_t bitsPerDot, bool trim) {
   // of its two bytes is reversed into the printer's order (first pixel in bit 7). Bytes are
   // written behind those read, so the packing stays in place.
   const __m128i zero = _mm_setzero_si128();
-  for (; 2 * k + 1 <= n; k += 2) {
+  for (; k + 1 <= n; k += 2) {
     const __m128i v =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + 8 * std::ptrdiff_t(k)));
     const unsigned dots = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));

@@ -443,12 +443,17 @@ uint8_t TPrintJob::OutputRow(int32_t index) {
 
 void TPrintJob::CopyRowIntoPlanes() {
   TRasterRow& row = *engine_->Row;
-  engine_->ClearPlanes();
-  const std::size_t width = static_cast<std::size_t>(std::min(row.Width, c_.Settings.ImageWidth));
+  const std::size_t rowWidth = static_cast<std::size_t>(std::max(row.Width, 0));
+  const std::size_t width = std::min(rowWidth, static_cast<std::size_t>(c_.Settings.ImageWidth));
   const std::size_t planes = std::min<std::size_t>(rowBuffers_.size(), row.ChannelCount);
-  // Plane c receives row buffer c: the tables are already in plane order.
-  for (std::size_t c = 0; c < planes; ++c)
-    std::memcpy(row.Planes[c].data(), rowBuffers_[c].data(), width);
+  // Plane c receives row buffer c: the tables are already in plane order. What no buffer
+  // fills is "no ink" (255).
+  for (std::size_t c = 0; c < static_cast<std::size_t>(std::max(row.ChannelCount, 0)); ++c) {
+    uint8_t* plane = row.Planes[c].data();
+    const std::size_t copied = c < planes ? width : 0;
+    if (copied > 0) std::memcpy(plane, rowBuffers_[c].data(), copied);
+    std::fill(plane + copied, plane + rowWidth, uint8_t{255});
+  }
 }
 
 bool TPrintJob::CanLeaveConversion(int32_t count, const uint8_t* r4) const {

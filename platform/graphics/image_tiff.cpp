@@ -68,6 +68,14 @@ class TiffDecoder : public TImageSource {
   }
 
   void ReadRow(uint8_t* out) override {
+    if (!tiled_ && !separate_ && Plain() &&
+        scanline_.size() == static_cast<std::size_t>(info.width) * spp_) {
+      // A plain row is what the reader delivers: libtiff writes it where it goes.
+      if (TIFFReadScanline(tif_.get(), out, static_cast<uint32_t>(row_), 0) < 0)
+        Fail("damaged TIFF file");
+      ++row_;
+      return;
+    }
     const uint8_t* raw = tiled_ || separate_ ? BandRow() : ScanlineRow();
     ConvertRow(raw, out);
     ++row_;
@@ -289,12 +297,15 @@ class TiffDecoder : public TImageSource {
     for (std::size_t x = 0; x < cols; ++x) dst[x * spp_ + plane] = src[x];
   }
 
+  // Plain RGB and CMYK rows are already what the reader delivers.
+  bool Plain() const {
+    return (layout_ == Layout::Rgb && alpha_ < 0 && spp_ == 3) ||
+           (layout_ == Layout::Cmyk && spp_ == 4);
+  }
+
   void ConvertRow(const uint8_t* raw, uint8_t* out) const {
     const int w = info.width;
-    // Plain RGB and CMYK rows are already what the reader delivers.
-    const bool plain = (layout_ == Layout::Rgb && alpha_ < 0 && spp_ == 3) ||
-                       (layout_ == Layout::Cmyk && spp_ == 4);
-    if (plain) {
+    if (Plain()) {
       std::memcpy(out, raw, static_cast<std::size_t>(w) * spp_);
       return;
     }

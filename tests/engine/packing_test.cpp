@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -263,6 +264,30 @@ TEST(PackPlaneTest, MatchesPixelByPixelPacking) {
       int32_t last = PackPlane(plane.data(), width - 1, 1, false);
       ASSERT_EQ(last, (width - 1) / 8);
       ASSERT_EQ(Bytes(plane.begin(), plane.begin() + last + 1), expected) << "width " << width;
+    }
+  }
+}
+
+// Trimming finds the last dot wherever it lies, however many blank pixels follow it (the
+// blank stretch is skipped in blocks), and never trims below pixel 8.
+TEST(PackPlaneTest, TrimmingFindsTheLastDotAtAnyDistance) {
+  std::mt19937 random(78);
+  for (int32_t width = 1; width <= 90; ++width) {
+    for (int32_t dot = -1; dot < width; ++dot) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", last dot " << dot);
+      Bytes plane(static_cast<std::size_t>(width) + 8, 0);
+      for (int32_t x = 0; x < dot; ++x)
+        plane[static_cast<std::size_t>(x)] = random() % 2 ? static_cast<uint8_t>(random()) : 0;
+      if (dot >= 0) plane[static_cast<std::size_t>(dot)] = 1;
+      for (int x = width; x < width + 8; ++x) plane[static_cast<std::size_t>(x)] = 1;
+      const int32_t lastPixel = width - 1 > 8 ? std::max(dot, 8) : width - 1;
+      Bytes expected(static_cast<std::size_t>(lastPixel / 8 + 1), 0);
+      for (int32_t x = 0; x <= lastPixel; ++x)
+        if (plane[static_cast<std::size_t>(x)] != 0)
+          expected[static_cast<std::size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      const int32_t last = PackPlane(plane.data(), width - 1, 1, true);
+      ASSERT_EQ(last, lastPixel / 8);
+      ASSERT_EQ(Bytes(plane.begin(), plane.begin() + last + 1), expected);
     }
   }
 }

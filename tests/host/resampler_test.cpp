@@ -170,6 +170,8 @@ TEST(ResamplerTest, SameBytesAsThePlainFilterInRowsAndPlanes) {
                              {50, 30, 50, 77},   // one direction only
                              {60, 21, 25, 21},
                              {33, 33, 100, 10},
+                             {50, 40, 45, 36},  // a little smaller: five taps across
+                             {20, 9, 170, 9},   // across only
                              {7, 5, 7, 5},
                              // 5 times: every fifth row falls on a source row, its zero taps
                              // dropped, so its first tap lies past the next row's

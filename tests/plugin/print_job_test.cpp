@@ -22,6 +22,8 @@
 #include "engine/prn_reader.h"
 #include "engine/ri2_130.h"
 #include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
+#include "plugin/job_threads.h"
 #include "plugin/module.h"
 #include "profiles/upaths.h"
 #include "tests/support/temp_dir.h"
@@ -415,6 +417,30 @@ TEST_F(PrintJobTest, RowsWiderThanTheMediaWarnAndARowWidthOfTheMediaClipsThem) {
   EXPECT_EQ(MediaWidthDots(1320.0f, 360), 18708);
   EXPECT_EQ(MediaWidthDots(0.0f, 720), 0);
   EXPECT_EQ(MediaWidthDots(1320.0f, 0), 0);
+}
+
+// A row wider than the picture prints no ink beyond the picture, row after row (the planes
+// are screened in place, so their rest must be "no ink" again for every row), on the job's
+// thread and on the row threads.
+TEST_F(PrintJobTest, RowsWiderThanThePicturePrintNoInkBeyondIt) {
+  const Picture pic = FlatPicture({0, 0, 0}, 100, 4);
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    module.Registry().WriteString(kProductKey, kJobThreadsValue, std::to_string(threads));
+    module.SetDatatype(kItemOutputFile, Path("wide.prn"));
+    ASSERT_EQ(module.PreparePrintJob(pic.width, pic.height, 160, "wide", 1, pic.height), 0);
+    ASSERT_EQ(module.OpenPrinter(), 0);
+    module.StartDoc("wide");
+    module.StartPage(1);
+    for (int y = 0; y < pic.height; ++y) EXPECT_EQ(Row(pic, y), 0);
+    module.EndPage();
+    module.EndDoc();
+    EXPECT_EQ(module.ClosePrinter(), 0);
+    module.FinalizePrintJob();
+    const TPrnFile f = ReadPrnStream(ReadBytes(Path("wide.prn")));
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(f.dotsPerColour.at(0), static_cast<uint64_t>(pic.width) * pic.height);
+  }
 }
 
 TEST_F(PrintJobTest, StepsOutsideAJobFail) {
