@@ -53,11 +53,6 @@ void OnPngRead(png_structp png, png_bytep data, std::size_t length) {
 bool GuardReadHeader(PngRead* s, int* passes) {
   if (setjmp(png_jmpbuf(s->png))) return false;
   png_set_read_fn(s->png, s, OnPngRead);
-#ifdef PNG_IGNORE_ADLER32
-  // The CRC of every chunk already guards the compressed bytes; the second checksum over
-  // the inflated rows cost a tenth of the decoding and catches nothing more in a file.
-  png_set_option(s->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
   png_read_info(s->png, s->info);
   png_set_expand(s->png);  // palette → RGB, grey below 8 bits → 8, transparency → alpha
   png_set_scale_16(s->png);
