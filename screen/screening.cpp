@@ -630,9 +630,11 @@ void ScreenBinaryLine(uint8_t* P, int32_t width, bool alongRow, uint32_t x, uint
       if (noise) t -= noise[j];
       L[j] = inkBelow[t];
     }
+    // The counts so far repeat whole periods: each copy doubles them (a short period would
+    // otherwise take one small copy per period).
     for (int32_t j = looked; j < end;) {
-      const int32_t n = std::min(repeat, end - j);
-      std::memcpy(L + j, L + j - repeat, std::size_t(n));
+      const int32_t n = std::min(j - i, end - j);
+      std::memcpy(L + j, L + i, std::size_t(n));
       j += n;
     }
     i = end;
