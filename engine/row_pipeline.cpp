@@ -135,11 +135,9 @@ void TRowPipeline::Push(const Task& task) {
 }
 
 void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  WriteReady(lock, false, 0);
-  while (tail_ - head_ >= Capacity()) WriteReady(lock, true, head_ + 1);
+  WriteReady(false, 0);
+  while (tail_ - head_ >= Capacity()) WriteReady(true, head_ + 1);
   Slot& slot = SlotOf(tail_);
-  lock.unlock();
 
   // The slot is free: no worker looks at it until it is handed in below.
   TRasterRow& copy = slot.row;
@@ -178,8 +176,20 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
   slot.encoded = false;
   copy.ScreenAngles = row.ScreenAngles;
 
-  lock.lock();
-  const int64_t seq = tail_++;
+  const int64_t seq = tail_;
+  if (!slot.plan.Diffusion && open_.load(std::memory_order_relaxed) == seq) {
+    // Every row so far went past the lock, and so does this one.
+    ++tail_;
+    open_.store(tail_, std::memory_order_seq_cst);
+    WakeForOpenRows();
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The first row through the lock: the rows before it went past the lock, they were all
+  // threshold rows and every chain passed through them.
+  if (open_.load(std::memory_order_relaxed) == seq)
+    std::fill(chainDone_, chainDone_ + chains_, seq);
+  ++tail_;
   slot.converted = slot.conversion == nullptr;
   if (!slot.plan.Diffusion) {
     slot.pendingParts = 0;
@@ -198,31 +208,102 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
 }
 
 bool TRowPipeline::Drain() {
-  std::unique_lock<std::mutex> lock(mutex_);
   const int64_t before = head_;
-  WriteReady(lock, true, tail_);
+  WriteReady(true, tail_);
   return head_ != before;
 }
 
-void TRowPipeline::WriteReady(std::unique_lock<std::mutex>& lock, bool wait, int64_t until) {
+void TRowPipeline::WriteReady(bool wait, int64_t until) {
   for (;;) {
-    RethrowFailure();
-    if (head_ < tail_ && SlotOf(head_).encoded) {
-      Slot& slot = SlotOf(head_);
-      // The job's thread alone writes, outside the lock: the workers are done with the slot.
-      lock.unlock();
+    if (failed_.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      RethrowFailure();
+    }
+    if (head_ < tail_ && SlotOf(head_).encoded.load(std::memory_order_acquire)) {
+      // The job's thread alone writes, without the lock: the workers are done with the slot.
+      const Slot& slot = SlotOf(head_);
       if (!slot.bytes.empty()) engine_.Write(slot.bytes.data(), slot.bytes.size());
-      lock.lock();
       ++head_;
       continue;
     }
     if (!wait || head_ >= until) return;
     const Slot& next = SlotOf(head_);
-    lock.unlock();
-    const bool soon = SpinUntil([&] { return next.encoded.load(std::memory_order_acquire); });
-    lock.lock();
-    if (!soon && !next.encoded && !failure_) ready_.wait(lock);
+    if (SpinUntil([&] {
+          return next.encoded.load(std::memory_order_acquire) ||
+                 failed_.load(std::memory_order_relaxed);
+        }))
+      continue;
+    std::unique_lock<std::mutex> lock(mutex_);
+    jobWaiting_.store(true, std::memory_order_seq_cst);
+    // Not a row left for a sleeping worker only: the awake ones took every one they could.
+    if (sleepers_ > 0 && OpenRowWaiting()) work_.notify_one();
+    ready_.wait(lock, [&] { return next.encoded.load(std::memory_order_seq_cst) || failure_; });
+    jobWaiting_.store(false, std::memory_order_relaxed);
   }
+}
+
+void TRowPipeline::WakeForOpenRows() {
+  // As for queued tasks (Push): the workers awake take the rows waiting before they sleep.
+  const int sleeping = sleepers_.load(std::memory_order_seq_cst);
+  if (sleeping == 0) return;
+  const int64_t waiting =
+      open_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_seq_cst);
+  if (waiting <= Workers() - sleeping - inChains_.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  work_.notify_one();
+}
+
+bool TRowPipeline::ClaimOpenRow(int64_t& seq) {
+  int64_t claimed = claimed_.load(std::memory_order_relaxed);
+  while (claimed < open_.load(std::memory_order_acquire))
+    if (claimed_.compare_exchange_weak(claimed, claimed + 1, std::memory_order_acq_rel)) {
+      seq = claimed;
+      return true;
+    }
+  return false;
+}
+
+void TRowPipeline::RunOpenRows(TScreenScratch& scratch) {
+  for (;;) {
+    int64_t seq = 0;
+    if (!failed_.load(std::memory_order_relaxed) && !stopping_.load(std::memory_order_relaxed) &&
+        ClaimOpenRow(seq)) {
+      Slot& slot = SlotOf(seq);
+      try {
+        Run({TaskKind::Row, seq, 0}, slot, scratch);
+      } catch (...) {
+        Fail(std::current_exception());
+        return;
+      }
+      slot.encoded.store(true, std::memory_order_seq_cst);
+      if (jobWaiting_.load(std::memory_order_seq_cst)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ready_.notify_all();
+      }
+      continue;
+    }
+    const auto leave = [this] {
+      return queued_.load(std::memory_order_acquire) > 0 ||
+             stopping_.load(std::memory_order_relaxed) || failed_.load(std::memory_order_relaxed);
+    };
+    if (leave()) return;
+    // Two idle workers at most spin; the others sleep, so that idle threads neither take
+    // the processors of busy ones nor crowd the lock.
+    if (spinners_.fetch_add(1, std::memory_order_relaxed) >= 2) {
+      spinners_.fetch_sub(1, std::memory_order_relaxed);
+      return;
+    }
+    const bool more = SpinUntil([&] { return OpenRowWaiting() || leave(); });
+    spinners_.fetch_sub(1, std::memory_order_relaxed);
+    if (!more || leave()) return;
+  }
+}
+
+void TRowPipeline::Fail(std::exception_ptr failure) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!failure_) failure_ = failure;
+  failed_.store(true, std::memory_order_release);
+  ready_.notify_all();
 }
 
 bool TRowPipeline::StartLink(int64_t seq, int plane, Task* runHere) {
@@ -263,19 +344,20 @@ void TRowPipeline::Work() {
   bool have = false;  // a task this worker goes on with, without the queue
   for (;;) {
     if (!have) {
-      // Two idle workers at most spin; the others sleep, so that idle threads neither take
-      // the processors of busy ones nor crowd the lock.
-      if (tasks_.empty() && !stopping_ && spinners_.load(std::memory_order_relaxed) < 2) {
-        spinners_.fetch_add(1, std::memory_order_relaxed);
+      if (tasks_.empty() || OpenRowWaiting()) {
         lock.unlock();
-        SpinUntil([this] { return queued_.load(std::memory_order_acquire) > 0; });
-        spinners_.fetch_sub(1, std::memory_order_relaxed);
+        RunOpenRows(scratch);
         lock.lock();
       }
+      // Counted as sleeping before it looks for open rows a last time: the job's thread,
+      // which hands them in without the lock, either sees it sleeping or it sees the row.
       ++sleepers_;
-      work_.wait(lock, [this] { return stopping_ || (!tasks_.empty() && !failure_); });
+      work_.wait(lock, [this] {
+        return stopping_ || (!failure_ && (!tasks_.empty() || OpenRowWaiting()));
+      });
       --sleepers_;
       if (stopping_) return;
+      if (tasks_.empty()) continue;
       std::pop_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
       task = tasks_.back();
       tasks_.pop_back();
@@ -292,6 +374,7 @@ void TRowPipeline::Work() {
       lock.lock();
       if (task.kind == TaskKind::Chain) --inChains_;
       if (!failure_) failure_ = std::current_exception();
+      failed_.store(true, std::memory_order_release);
       ready_.notify_all();
       continue;
     }

@@ -20,6 +20,10 @@
 //   screens have no chain; a row is one task. A row handed in unconverted is converted from
 //   its own copy of the component rows: by its row task, or for error diffusion by a task
 //   of its own that the row's chain links wait for.
+// - A job's threshold rows, while it has had no error diffusion row, go past the lock: the
+//   job's thread hands them in and writes them, and the workers take them, through a few
+//   counters and each row's own flag. Only a thread going to sleep or being woken takes the
+//   lock. The first diffusion row ends this for the rest of the job.
 // - Rows are written only by the job's thread, in order, through the engine's Write, so the
 //   abort flag and the byte count change where the host can see them. A failed write is seen
 //   by the job at its next row, as without threads.
@@ -90,8 +94,21 @@ class TRowPipeline {
   // is done.
   void PartDone(Slot& slot, int64_t seq);
   void Push(const Task& task);
-  void WriteReady(std::unique_lock<std::mutex>& lock, bool wait, int64_t until);
+  // Job's thread: writes the encoded rows at the head; with `wait`, until row `until`.
+  void WriteReady(bool wait, int64_t until);
   void RethrowFailure();
+  // Rows handed in past the lock (open rows): one waits for a worker.
+  bool OpenRowWaiting() const {
+    return claimed_.load(std::memory_order_seq_cst) < open_.load(std::memory_order_seq_cst);
+  }
+  bool ClaimOpenRow(int64_t& seq);
+  // Worker, without the lock: runs open rows while there are any, and spins a moment for
+  // the next; returns when there is none, or a task is queued, or the pipeline stops.
+  void RunOpenRows(TScreenScratch& scratch);
+  // Job's thread, after an open row: wakes a sleeping worker when the awake ones will not
+  // take every waiting row.
+  void WakeForOpenRows();
+  void Fail(std::exception_ptr failure);
 
   TPrintEngine_Generic& engine_;
   int threads_;
@@ -109,16 +126,27 @@ class TRowPipeline {
   // it again.
   std::atomic<int> queued_{0};
   std::atomic<int> spinners_{0};  // idle workers spinning
-  int sleepers_ = 0;              // idle workers waiting for work_
-  int inChains_ = 0;              // workers following a diffusion chain
-  int64_t head_ = 0;              // the oldest row not yet written
-  int64_t tail_ = 0;              // the next row handed in
+  std::atomic<int> sleepers_{0};  // idle workers waiting for work_ (changed with the lock)
+  std::atomic<int> inChains_{0};  // workers following a diffusion chain (with the lock)
+  // The job's thread alone changes these two; workers read tail_ with the lock, and only
+  // once a diffusion row has been handed in (with the lock).
+  int64_t head_ = 0;  // the oldest row not yet written
+  int64_t tail_ = 0;  // the next row handed in
+  // Open rows: rows [0, open_) went past the lock, and [0, claimed_) of them have a worker.
+  // Each counter on a cache line of its own: the job's thread moves the one, the workers the
+  // other, and neither should make the other's processors reload theirs.
+  alignas(64) std::atomic<int64_t> open_{0};
+  alignas(64) std::atomic<int64_t> claimed_{0};
+  // The job's thread sleeps on ready_ for the head row: a worker that encodes an open row
+  // then takes the lock to wake it.
+  alignas(64) std::atomic<bool> jobWaiting_{false};
+  std::atomic<bool> failed_{false};  // failure_ is set
   // Error diffusion's chains: plane p belongs to chain p mod chains_; per chain, the rows
   // whose link has run.
   int chains_ = 1;
   int busyChains_ = 0;  // the most chains with work in one row so far
   int64_t chainDone_[kMaxPlanes] = {};
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};  // set with the lock
   std::exception_ptr failure_;
 };
 
