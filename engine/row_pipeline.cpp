@@ -13,8 +13,10 @@
 
 namespace zezivo {
 
-// One row in the pipeline: its own copy of the planes, its plan, its commands.
-struct TRowPipeline::Slot {
+// One row in the pipeline: its own copy of the planes, its plan, its commands. On cache
+// lines of its own, so that the job's thread filling one row does not take lines from the
+// worker screening the next.
+struct alignas(64) TRowPipeline::Slot {
   TRasterRow row;  // planes and pack buffer of its own; no error rows
   TRowScreenPlan plan;
   int32_t* errorRows[kMaxPlanes] = {};  // the engine's, for the diffusion chains
@@ -23,9 +25,11 @@ struct TRowPipeline::Slot {
   const TRowConversion* conversion = nullptr;
   std::array<std::vector<uint8_t>, TRowSource::kComponents> components;
   int32_t count = 0;
-  bool converted = true;             // the planes hold the row's ink values (lock held)
-  int pendingParts = 0;              // diffusion: chain links and conversion not yet run
-  std::atomic<bool> encoded{false};  // bytes hold the row's commands
+  bool converted = true;  // the planes hold the row's ink values (lock held)
+  int pendingParts = 0;   // diffusion: chain links and conversion not yet run
+  // Bytes hold the row's commands. The job's thread polls it while the worker writes the
+  // fields above: a line of its own.
+  alignas(64) std::atomic<bool> encoded{false};
 
   void Convert() {
     const uint8_t* rows[TRowSource::kComponents] = {};
@@ -170,7 +174,13 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
   }
   if (copy.PackBuffer.size() != row.PackBuffer.size())
     copy.PackBuffer.resize(row.PackBuffer.size());
-  slot.plan = TRowScreenPlan{};
+  // A plan as new, but for the steps past Count: planning sets every field of each step it
+  // adds, and rewriting all of them (screen references included) on a slot a worker had
+  // last cost the job's thread as much as planning the row.
+  slot.plan.Diffusion = false;
+  slot.plan.Backward = false;
+  slot.plan.Width = 0;
+  slot.plan.Count = 0;
   engine_.PlanRow(row, slot.plan);
   slot.bytes.clear();
   slot.encoded = false;
