@@ -21,8 +21,10 @@ struct alignas(64) TRowPipeline::Slot {
   TRowScreenPlan plan;
   int32_t* errorRows[kMaxPlanes] = {};  // the engine's, for the diffusion chains
   std::vector<uint8_t> bytes;
-  // A row handed in unconverted: its component rows and the job's conversion.
+  // A row handed in unconverted: its component rows (the job's kept set, or a copy) and the
+  // job's conversion.
   const TRowConversion* conversion = nullptr;
+  std::shared_ptr<const TKeptRows> kept;
   std::array<std::vector<uint8_t>, TRowSource::kComponents> components;
   int32_t count = 0;
   bool converted = true;  // the planes hold the row's ink values (lock held)
@@ -33,8 +35,9 @@ struct alignas(64) TRowPipeline::Slot {
 
   void Convert() {
     const uint8_t* rows[TRowSource::kComponents] = {};
+    const auto& from = kept ? kept->Rows : components;
     for (int i = 0; i < TRowSource::kComponents; ++i)
-      rows[i] = components[std::size_t(i)].empty() ? nullptr : components[std::size_t(i)].data();
+      rows[i] = from[std::size_t(i)].empty() ? nullptr : from[std::size_t(i)].data();
     FillRowPlanes(row, *conversion, rows, count);
   }
 };
@@ -164,7 +167,15 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
   }
   slot.conversion = source ? source->Conversion : nullptr;
   slot.count = source ? std::max(source->Count, 0) : 0;
-  for (int i = 0; i < TRowSource::kComponents; ++i) {
+  // The job's kept set is held, not copied: a copy cost the job's thread, which every row
+  // waits for, a fifth of its time per row.
+  slot.kept = source ? source->Kept : nullptr;
+  if (slot.kept)
+    for (int i = 0; i < TRowSource::kComponents; ++i) {
+      const std::vector<uint8_t>& kept = slot.kept->Rows[std::size_t(i)];
+      ZZ_ASSERT((kept.empty() ? nullptr : kept.data()) == source->Components[i]);
+    }
+  for (int i = 0; i < TRowSource::kComponents && !slot.kept; ++i) {
     std::vector<uint8_t>& to = slot.components[std::size_t(i)];
     const uint8_t* from = source ? source->Components[i] : nullptr;
     if (from)
