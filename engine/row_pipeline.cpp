@@ -202,7 +202,7 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
     // Every row so far went past the lock, and so does this one.
     ++tail_;
     open_.store(tail_, std::memory_order_seq_cst);
-    WakeForOpenRows();
+    WakeForOpenRows(false);
     return;
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -263,13 +263,20 @@ void TRowPipeline::WriteReady(bool wait, int64_t until) {
   }
 }
 
-void TRowPipeline::WakeForOpenRows() {
-  // As for queued tasks (Push): the workers awake take the rows waiting before they sleep.
+void TRowPipeline::WakeForOpenRows(bool byWorker) {
   const int sleeping = sleepers_.load(std::memory_order_seq_cst);
   if (sleeping == 0) return;
-  const int64_t waiting =
-      open_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_seq_cst);
-  if (waiting <= Workers() - sleeping - inChains_.load(std::memory_order_relaxed)) return;
+  const int awake = Workers() - sleeping - inChains_.load(std::memory_order_relaxed);
+  if (byWorker) {
+    // As for queued tasks (Push): the workers awake take the rows waiting before they sleep.
+    const int64_t waiting =
+        open_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_seq_cst);
+    if (waiting <= awake) return;
+  } else if (awake > 0) {
+    // Waking a thread costs the job's thread, which every row waits for, microseconds: it
+    // wakes one only when none is awake, and a worker that takes a row wakes the next.
+    return;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   work_.notify_one();
 }
@@ -289,6 +296,7 @@ void TRowPipeline::RunOpenRows(TScreenScratch& scratch) {
     int64_t seq = 0;
     if (!failed_.load(std::memory_order_relaxed) && !stopping_.load(std::memory_order_relaxed) &&
         ClaimOpenRow(seq)) {
+      WakeForOpenRows(true);
       Slot& slot = SlotOf(seq);
       try {
         Run({TaskKind::Row, seq, 0}, slot, scratch);

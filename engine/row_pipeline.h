@@ -105,9 +105,9 @@ class TRowPipeline {
   // Worker, without the lock: runs open rows while there are any, and spins a moment for
   // the next; returns when there is none, or a task is queued, or the pipeline stops.
   void RunOpenRows(TScreenScratch& scratch);
-  // Job's thread, after an open row: wakes a sleeping worker when the awake ones will not
-  // take every waiting row.
-  void WakeForOpenRows();
+  // After an open row is handed in (job's thread) or taken (worker): may wake a sleeping
+  // worker for the rows waiting.
+  void WakeForOpenRows(bool byWorker);
   void Fail(std::exception_ptr failure);
 
   TPrintEngine_Generic& engine_;
