@@ -254,12 +254,20 @@ void TRowPipeline::WriteReady(bool wait, int64_t until) {
                  failed_.load(std::memory_order_relaxed);
         }))
       continue;
+    if (head_ < open_.load(std::memory_order_relaxed)) {
+      // An open row: the job's thread sleeps on a lock of its own, which a worker takes only
+      // to wake it. Behind the pipeline's lock it waited for idle workers going to sleep.
+      std::unique_lock<std::mutex> lock(jobMutex_);
+      jobWaiting_.store(true, std::memory_order_seq_cst);
+      jobReady_.wait(lock, [&] {
+        return next.encoded.load(std::memory_order_seq_cst) ||
+               failed_.load(std::memory_order_seq_cst);
+      });
+      jobWaiting_.store(false, std::memory_order_relaxed);
+      continue;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    jobWaiting_.store(true, std::memory_order_seq_cst);
-    // Not a row left for a sleeping worker only: the awake ones took every one they could.
-    if (sleepers_ > 0 && OpenRowWaiting()) work_.notify_one();
     ready_.wait(lock, [&] { return next.encoded.load(std::memory_order_seq_cst) || failure_; });
-    jobWaiting_.store(false, std::memory_order_relaxed);
   }
 }
 
@@ -296,7 +304,6 @@ void TRowPipeline::RunOpenRows(TScreenScratch& scratch) {
     int64_t seq = 0;
     if (!failed_.load(std::memory_order_relaxed) && !stopping_.load(std::memory_order_relaxed) &&
         ClaimOpenRow(seq)) {
-      WakeForOpenRows(true);
       Slot& slot = SlotOf(seq);
       try {
         Run({TaskKind::Row, seq, 0}, slot, scratch);
@@ -306,9 +313,12 @@ void TRowPipeline::RunOpenRows(TScreenScratch& scratch) {
       }
       slot.encoded.store(true, std::memory_order_seq_cst);
       if (jobWaiting_.load(std::memory_order_seq_cst)) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ready_.notify_all();
+        std::lock_guard<std::mutex> lock(jobMutex_);
+        jobReady_.notify_one();
       }
+      // Only now, with its row done: a wake-up costs the waker microseconds, and its row may
+      // be the one the job's thread waits for.
+      WakeForOpenRows(true);
       continue;
     }
     const auto leave = [this] {
@@ -329,10 +339,14 @@ void TRowPipeline::RunOpenRows(TScreenScratch& scratch) {
 }
 
 void TRowPipeline::Fail(std::exception_ptr failure) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!failure_) failure_ = failure;
-  failed_.store(true, std::memory_order_release);
-  ready_.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = failure;
+    failed_.store(true, std::memory_order_seq_cst);
+    ready_.notify_all();
+  }
+  std::lock_guard<std::mutex> lock(jobMutex_);
+  jobReady_.notify_all();
 }
 
 bool TRowPipeline::StartLink(int64_t seq, int plane, Task* runHere) {
@@ -400,11 +414,9 @@ void TRowPipeline::Work() {
     try {
       Run(task, slot, scratch);
     } catch (...) {
+      Fail(std::current_exception());
       lock.lock();
       if (task.kind == TaskKind::Chain) --inChains_;
-      if (!failure_) failure_ = std::current_exception();
-      failed_.store(true, std::memory_order_release);
-      ready_.notify_all();
       continue;
     }
     lock.lock();

@@ -108,6 +108,7 @@ class TRowPipeline {
   // After an open row is handed in (job's thread) or taken (worker): may wake a sleeping
   // worker for the rows waiting.
   void WakeForOpenRows(bool byWorker);
+  // A worker's failure, for the job's thread; without the locks held.
   void Fail(std::exception_ptr failure);
 
   TPrintEngine_Generic& engine_;
@@ -137,9 +138,11 @@ class TRowPipeline {
   // other, and neither should make the other's processors reload theirs.
   alignas(64) std::atomic<int64_t> open_{0};
   alignas(64) std::atomic<int64_t> claimed_{0};
-  // The job's thread sleeps on ready_ for the head row: a worker that encodes an open row
-  // then takes the lock to wake it.
+  // The job's thread sleeps on jobReady_ for an open row at the head: a worker that encodes
+  // an open row then takes jobMutex_ to wake it.
   alignas(64) std::atomic<bool> jobWaiting_{false};
+  std::mutex jobMutex_;
+  std::condition_variable jobReady_;
   std::atomic<bool> failed_{false};  // failure_ is set
   // Error diffusion's chains: plane p belongs to chain p mod chains_; per chain, the rows
   // whose link has run.
