@@ -62,7 +62,8 @@ class TRowPipeline {
 
   // The row step for `row`, the engine's row record with the row's ink values and direction;
   // with a `source`, the row's planes are filled from it first (FillRowPlanes) and `row`'s
-  // own planes are not read. The source is copied: it need not outlive the call.
+  // own planes are not read. The source's rows are copied, or its Kept set held: the source
+  // need not outlive the call.
   void PrintRow(TRasterRow& row, const TRowSource* source = nullptr);
   // Writes every row handed in so far, in order, waiting for the workers; true when there
   // were rows left to write.
