@@ -70,7 +70,9 @@ bool HasStep(const TRowScreenPlan& plan, int chain, int chains) {
 }  // namespace
 
 TRowPipeline::TRowPipeline(TPrintEngine_Generic& engine, int threads)
-    : engine_(engine), threads_(std::max(threads, 1)) {
+    : engine_(engine),
+      threads_(std::max(threads, 1)),
+      jobScratch_(std::make_unique<TScreenScratch>()) {
   // The job's thread plans, copies and writes every row: the pipeline goes no faster than it.
   // Workers beyond the processors left beside it only take turns with it and with each other,
   // and a worker pushed off its processor for a time slice with an older row holds up every
@@ -248,6 +250,12 @@ void TRowPipeline::WriteReady(bool wait, int64_t until) {
       continue;
     }
     if (!wait || head_ >= until) return;
+    // Rather than wait idle, the job's thread screens an open row no worker has taken yet:
+    // with few workers it is then one more.
+    if (int64_t seq = 0; !failed_.load(std::memory_order_relaxed) && ClaimOpenRow(seq)) {
+      RunOpenRow(seq, *jobScratch_);
+      continue;
+    }
     const Slot& next = SlotOf(head_);
     if (SpinUntil([&] {
           return next.encoded.load(std::memory_order_acquire) ||
@@ -304,18 +312,7 @@ void TRowPipeline::RunOpenRows(TScreenScratch& scratch) {
     int64_t seq = 0;
     if (!failed_.load(std::memory_order_relaxed) && !stopping_.load(std::memory_order_relaxed) &&
         ClaimOpenRow(seq)) {
-      Slot& slot = SlotOf(seq);
-      try {
-        Run({TaskKind::Row, seq, 0}, slot, scratch);
-      } catch (...) {
-        Fail(std::current_exception());
-        return;
-      }
-      slot.encoded.store(true, std::memory_order_seq_cst);
-      if (jobWaiting_.load(std::memory_order_seq_cst)) {
-        std::lock_guard<std::mutex> lock(jobMutex_);
-        jobReady_.notify_one();
-      }
+      if (!RunOpenRow(seq, scratch)) return;
       // Only now, with its row done: a wake-up costs the waker microseconds, and its row may
       // be the one the job's thread waits for.
       WakeForOpenRows(true);
@@ -336,6 +333,22 @@ void TRowPipeline::RunOpenRows(TScreenScratch& scratch) {
     spinners_.fetch_sub(1, std::memory_order_relaxed);
     if (!more || leave()) return;
   }
+}
+
+bool TRowPipeline::RunOpenRow(int64_t seq, TScreenScratch& scratch) {
+  Slot& slot = SlotOf(seq);
+  try {
+    Run({TaskKind::Row, seq, 0}, slot, scratch);
+  } catch (...) {
+    Fail(std::current_exception());
+    return false;
+  }
+  slot.encoded.store(true, std::memory_order_seq_cst);
+  if (jobWaiting_.load(std::memory_order_seq_cst)) {
+    std::lock_guard<std::mutex> lock(jobMutex_);
+    jobReady_.notify_one();
+  }
+  return true;
 }
 
 void TRowPipeline::Fail(std::exception_ptr failure) {

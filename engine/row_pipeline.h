@@ -109,6 +109,8 @@ class TRowPipeline {
   // After an open row is handed in (job's thread) or taken (worker): may wake a sleeping
   // worker for the rows waiting.
   void WakeForOpenRows(bool byWorker);
+  // Runs open row seq and marks it encoded; false when it failed (Fail).
+  bool RunOpenRow(int64_t seq, TScreenScratch& scratch);
   // A worker's failure, for the job's thread; without the locks held.
   void Fail(std::exception_ptr failure);
 
@@ -150,7 +152,8 @@ class TRowPipeline {
   int chains_ = 1;
   int busyChains_ = 0;  // the most chains with work in one row so far
   int64_t chainDone_[kMaxPlanes] = {};
-  std::atomic<bool> stopping_{false};  // set with the lock
+  std::atomic<bool> stopping_{false};           // set with the lock
+  std::unique_ptr<TScreenScratch> jobScratch_;  // for open rows the job's thread runs
   std::exception_ptr failure_;
 };
 
