@@ -53,7 +53,9 @@ struct TRowSource {
   std::shared_ptr<const TKeptRows> Kept;
 };
 
-struct TKeptRows {
+// On a cache line of its own: a set made with make_shared has its counts, which the job's
+// thread changes per row, just before it, and workers read the rows' addresses.
+struct alignas(64) TKeptRows {
   std::array<std::vector<uint8_t>, TRowSource::kComponents> Rows;
 };
 
