@@ -18,12 +18,13 @@
 //   chains of their own: plane p of a row runs after plane p of the row before, on any
 //   thread (with fewer threads than planes, a chain carries several planes side by side). Threshold
 //   screens have no chain; a row is one task. A row handed in unconverted is converted from
-//   its own copy of the component rows: by its row task, or for error diffusion by a task
-//   of its own that the row's chain links wait for.
+//   its own copy of the component rows (or the job's kept set, held): by its row task, or
+//   for error diffusion by a task of its own that the row's chain links wait for.
 // - A job's threshold rows, while it has had no error diffusion row, go past the lock: the
 //   job's thread hands them in and writes them, and the workers take them, through a few
 //   counters and each row's own flag. Only a thread going to sleep or being woken takes the
-//   lock. The first diffusion row ends this for the rest of the job.
+//   lock. The first diffusion row ends this for the rest of the job. A job's thread that
+//   would wait for the oldest row screens an open row no worker has taken yet itself.
 // - Rows are written only by the job's thread, in order, through the engine's Write, so the
 //   abort flag and the byte count change where the host can see them. A failed write is seen
 //   by the job at its next row, as without threads.
