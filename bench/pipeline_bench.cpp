@@ -3,9 +3,10 @@
 // a printer file. Four planes (ink set 0), a 7200-pixel row of a smooth photo-like picture,
 // on 1, 2, 4, 8, 12, 14 and 16 threads of the row pipeline. items_per_second is input pixels per
 // second; switches/row is the context switches of the whole process per row (threads put to
-// sleep and woken, or pushed off their processor) and cpu_us/row the processor time of all its
-// threads per row: figures of the pipeline's hand-offs and of time spent waiting busily, which
-// a busy machine disturbs far less than the rate.
+// sleep and woken, or pushed off their processor; preempted/row counts those pushed off) and
+// cpu_us/row the processor time of all its threads per row: figures of the pipeline's
+// hand-offs and of time spent waiting busily, which a busy machine disturbs far less than
+// the rate.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -23,13 +24,15 @@ namespace {
 
 struct Usage {
   long switches;
+  long preempted;  // involuntary switches: a runnable thread pushed off its processor
   double cpuSeconds;
 };
 Usage ProcessUsage() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
-  return {usage.ru_nvcsw + usage.ru_nivcsw, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+  return {usage.ru_nvcsw + usage.ru_nivcsw, usage.ru_nivcsw,
+          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 constexpr int kWidth = 7200;
@@ -97,6 +100,7 @@ void BM_RowPipeline(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * kWidth / 1e6, benchmark::Counter::kIsRate);
   const double rows = double(std::max<int64_t>(state.iterations(), 1));
   state.counters["switches/row"] = double(after.switches - before.switches) / rows;
+  state.counters["preempted/row"] = double(after.preempted - before.preempted) / rows;
   state.counters["cpu_us/row"] = 1e6 * (after.cpuSeconds - before.cpuSeconds) / rows;
 }
 BENCHMARK(BM_RowPipeline)

@@ -4,6 +4,7 @@
 // row, job trailer (TPrintEngine_Multi).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,12 +38,25 @@ class TRowConversion {
                        uint8_t* const* planes) const = 0;
 };
 
+// A set of component rows a job keeps; see TRowSource::Kept.
+struct TKeptRows;
+
 // A row as the host delivered it: its component rows, valid for the call only.
 struct TRowSource {
   static constexpr int kComponents = 4;
   const TRowConversion* Conversion = nullptr;
   const uint8_t* Components[kComponents] = {};
   int32_t Count = 0;
+  // The job's own set holding the same component rows, if it keeps them in one: a row
+  // pipeline then holds on to the set instead of copying the rows. The job changes a set
+  // only while no one else holds it (use_count() 1): every holder is on the job's thread.
+  std::shared_ptr<const TKeptRows> Kept;
+};
+
+// On a cache line of its own: a set made with make_shared has its counts, which the job's
+// thread changes per row, just before it, and workers read the rows' addresses.
+struct alignas(64) TKeptRows {
+  std::array<std::vector<uint8_t>, TRowSource::kComponents> Rows;
 };
 
 // The planes of `row` back to no ink (255) over its width, then `count` pixels of the

@@ -13,24 +13,31 @@
 
 namespace zezivo {
 
-// One row in the pipeline: its own copy of the planes, its plan, its commands.
-struct TRowPipeline::Slot {
+// One row in the pipeline: its own copy of the planes, its plan, its commands. On cache
+// lines of its own, so that the job's thread filling one row does not take lines from the
+// worker screening the next.
+struct alignas(64) TRowPipeline::Slot {
   TRasterRow row;  // planes and pack buffer of its own; no error rows
   TRowScreenPlan plan;
   int32_t* errorRows[kMaxPlanes] = {};  // the engine's, for the diffusion chains
   std::vector<uint8_t> bytes;
-  // A row handed in unconverted: its component rows and the job's conversion.
+  // A row handed in unconverted: its component rows (the job's kept set, or a copy) and the
+  // job's conversion.
   const TRowConversion* conversion = nullptr;
+  std::shared_ptr<const TKeptRows> kept;
   std::array<std::vector<uint8_t>, TRowSource::kComponents> components;
   int32_t count = 0;
-  bool converted = true;             // the planes hold the row's ink values (lock held)
-  int pendingParts = 0;              // diffusion: chain links and conversion not yet run
-  std::atomic<bool> encoded{false};  // bytes hold the row's commands
+  bool converted = true;  // the planes hold the row's ink values (lock held)
+  int pendingParts = 0;   // diffusion: chain links and conversion not yet run
+  // Bytes hold the row's commands. The job's thread polls it while the worker writes the
+  // fields above: a line of its own.
+  alignas(64) std::atomic<bool> encoded{false};
 
   void Convert() {
     const uint8_t* rows[TRowSource::kComponents] = {};
+    const auto& from = kept ? kept->Rows : components;
     for (int i = 0; i < TRowSource::kComponents; ++i)
-      rows[i] = components[std::size_t(i)].empty() ? nullptr : components[std::size_t(i)].data();
+      rows[i] = from[std::size_t(i)].empty() ? nullptr : from[std::size_t(i)].data();
     FillRowPlanes(row, *conversion, rows, count);
   }
 };
@@ -63,7 +70,9 @@ bool HasStep(const TRowScreenPlan& plan, int chain, int chains) {
 }  // namespace
 
 TRowPipeline::TRowPipeline(TPrintEngine_Generic& engine, int threads)
-    : engine_(engine), threads_(std::max(threads, 1)) {
+    : engine_(engine),
+      threads_(std::max(threads, 1)),
+      jobScratch_(std::make_unique<TScreenScratch>()) {
   // The job's thread plans, copies and writes every row: the pipeline goes no faster than it.
   // Workers beyond the processors left beside it only take turns with it and with each other,
   // and a worker pushed off its processor for a time slice with an older row holds up every
@@ -135,11 +144,9 @@ void TRowPipeline::Push(const Task& task) {
 }
 
 void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  WriteReady(lock, false, 0);
-  while (tail_ - head_ >= Capacity()) WriteReady(lock, true, head_ + 1);
+  WriteReady(false, 0);
+  while (tail_ - head_ >= Capacity()) WriteReady(true, head_ + 1);
   Slot& slot = SlotOf(tail_);
-  lock.unlock();
 
   // The slot is free: no worker looks at it until it is handed in below.
   TRasterRow& copy = slot.row;
@@ -162,7 +169,15 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
   }
   slot.conversion = source ? source->Conversion : nullptr;
   slot.count = source ? std::max(source->Count, 0) : 0;
-  for (int i = 0; i < TRowSource::kComponents; ++i) {
+  // The job's kept set is held, not copied: a copy cost the job's thread, which every row
+  // waits for, a fifth of its time per row.
+  slot.kept = source ? source->Kept : nullptr;
+  if (slot.kept)
+    for (int i = 0; i < TRowSource::kComponents; ++i) {
+      const std::vector<uint8_t>& kept = slot.kept->Rows[std::size_t(i)];
+      ZZ_ASSERT((kept.empty() ? nullptr : kept.data()) == source->Components[i]);
+    }
+  for (int i = 0; i < TRowSource::kComponents && !slot.kept; ++i) {
     std::vector<uint8_t>& to = slot.components[std::size_t(i)];
     const uint8_t* from = source ? source->Components[i] : nullptr;
     if (from)
@@ -172,14 +187,32 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
   }
   if (copy.PackBuffer.size() != row.PackBuffer.size())
     copy.PackBuffer.resize(row.PackBuffer.size());
-  slot.plan = TRowScreenPlan{};
+  // A plan as new, but for the steps past Count: planning sets every field of each step it
+  // adds, and rewriting all of them (screen references included) on a slot a worker had
+  // last cost the job's thread as much as planning the row.
+  slot.plan.Diffusion = false;
+  slot.plan.Backward = false;
+  slot.plan.Width = 0;
+  slot.plan.Count = 0;
   engine_.PlanRow(row, slot.plan);
   slot.bytes.clear();
   slot.encoded = false;
   copy.ScreenAngles = row.ScreenAngles;
 
-  lock.lock();
-  const int64_t seq = tail_++;
+  const int64_t seq = tail_;
+  if (!slot.plan.Diffusion && open_.load(std::memory_order_relaxed) == seq) {
+    // Every row so far went past the lock, and so does this one.
+    ++tail_;
+    open_.store(tail_, std::memory_order_seq_cst);
+    WakeForOpenRows(false);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The first row through the lock: the rows before it went past the lock, they were all
+  // threshold rows and every chain passed through them.
+  if (open_.load(std::memory_order_relaxed) == seq)
+    std::fill(chainDone_, chainDone_ + chains_, seq);
+  ++tail_;
   slot.converted = slot.conversion == nullptr;
   if (!slot.plan.Diffusion) {
     slot.pendingParts = 0;
@@ -198,31 +231,135 @@ void TRowPipeline::PrintRow(TRasterRow& row, const TRowSource* source) {
 }
 
 bool TRowPipeline::Drain() {
-  std::unique_lock<std::mutex> lock(mutex_);
   const int64_t before = head_;
-  WriteReady(lock, true, tail_);
+  WriteReady(true, tail_);
   return head_ != before;
 }
 
-void TRowPipeline::WriteReady(std::unique_lock<std::mutex>& lock, bool wait, int64_t until) {
+void TRowPipeline::WriteReady(bool wait, int64_t until) {
   for (;;) {
-    RethrowFailure();
-    if (head_ < tail_ && SlotOf(head_).encoded) {
-      Slot& slot = SlotOf(head_);
-      // The job's thread alone writes, outside the lock: the workers are done with the slot.
-      lock.unlock();
+    if (failed_.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      RethrowFailure();
+    }
+    if (head_ < tail_ && SlotOf(head_).encoded.load(std::memory_order_acquire)) {
+      // The job's thread alone writes, without the lock: the workers are done with the slot.
+      const Slot& slot = SlotOf(head_);
       if (!slot.bytes.empty()) engine_.Write(slot.bytes.data(), slot.bytes.size());
-      lock.lock();
       ++head_;
       continue;
     }
     if (!wait || head_ >= until) return;
+    // Rather than wait idle, the job's thread screens an open row no worker has taken yet:
+    // with few workers it is then one more.
+    if (int64_t seq = 0; !failed_.load(std::memory_order_relaxed) && ClaimOpenRow(seq)) {
+      RunOpenRow(seq, *jobScratch_);
+      continue;
+    }
     const Slot& next = SlotOf(head_);
-    lock.unlock();
-    const bool soon = SpinUntil([&] { return next.encoded.load(std::memory_order_acquire); });
-    lock.lock();
-    if (!soon && !next.encoded && !failure_) ready_.wait(lock);
+    if (SpinUntil([&] {
+          return next.encoded.load(std::memory_order_acquire) ||
+                 failed_.load(std::memory_order_relaxed);
+        }))
+      continue;
+    if (head_ < open_.load(std::memory_order_relaxed)) {
+      // An open row: the job's thread sleeps on a lock of its own, which a worker takes only
+      // to wake it. Behind the pipeline's lock it waited for idle workers going to sleep.
+      std::unique_lock<std::mutex> lock(jobMutex_);
+      jobWaiting_.store(true, std::memory_order_seq_cst);
+      jobReady_.wait(lock, [&] {
+        return next.encoded.load(std::memory_order_seq_cst) ||
+               failed_.load(std::memory_order_seq_cst);
+      });
+      jobWaiting_.store(false, std::memory_order_relaxed);
+      continue;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return next.encoded.load(std::memory_order_seq_cst) || failure_; });
   }
+}
+
+void TRowPipeline::WakeForOpenRows(bool byWorker) {
+  const int sleeping = sleepers_.load(std::memory_order_seq_cst);
+  if (sleeping == 0) return;
+  const int awake = Workers() - sleeping - inChains_.load(std::memory_order_relaxed);
+  if (byWorker) {
+    // As for queued tasks (Push): the workers awake take the rows waiting before they sleep.
+    const int64_t waiting =
+        open_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_seq_cst);
+    if (waiting <= awake) return;
+  } else if (awake > 0) {
+    // Waking a thread costs the job's thread, which every row waits for, microseconds: it
+    // wakes one only when none is awake, and a worker that takes a row wakes the next.
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  work_.notify_one();
+}
+
+bool TRowPipeline::ClaimOpenRow(int64_t& seq) {
+  int64_t claimed = claimed_.load(std::memory_order_relaxed);
+  while (claimed < open_.load(std::memory_order_acquire))
+    if (claimed_.compare_exchange_weak(claimed, claimed + 1, std::memory_order_acq_rel)) {
+      seq = claimed;
+      return true;
+    }
+  return false;
+}
+
+void TRowPipeline::RunOpenRows(TScreenScratch& scratch) {
+  for (;;) {
+    int64_t seq = 0;
+    if (!failed_.load(std::memory_order_relaxed) && !stopping_.load(std::memory_order_relaxed) &&
+        ClaimOpenRow(seq)) {
+      if (!RunOpenRow(seq, scratch)) return;
+      // Only now, with its row done: a wake-up costs the waker microseconds, and its row may
+      // be the one the job's thread waits for.
+      WakeForOpenRows(true);
+      continue;
+    }
+    const auto leave = [this] {
+      return queued_.load(std::memory_order_acquire) > 0 ||
+             stopping_.load(std::memory_order_relaxed) || failed_.load(std::memory_order_relaxed);
+    };
+    if (leave()) return;
+    // Two idle workers at most spin; the others sleep, so that idle threads neither take
+    // the processors of busy ones nor crowd the lock.
+    if (spinners_.fetch_add(1, std::memory_order_relaxed) >= 2) {
+      spinners_.fetch_sub(1, std::memory_order_relaxed);
+      return;
+    }
+    const bool more = SpinUntil([&] { return OpenRowWaiting() || leave(); });
+    spinners_.fetch_sub(1, std::memory_order_relaxed);
+    if (!more || leave()) return;
+  }
+}
+
+bool TRowPipeline::RunOpenRow(int64_t seq, TScreenScratch& scratch) {
+  Slot& slot = SlotOf(seq);
+  try {
+    Run({TaskKind::Row, seq, 0}, slot, scratch);
+  } catch (...) {
+    Fail(std::current_exception());
+    return false;
+  }
+  slot.encoded.store(true, std::memory_order_seq_cst);
+  if (jobWaiting_.load(std::memory_order_seq_cst)) {
+    std::lock_guard<std::mutex> lock(jobMutex_);
+    jobReady_.notify_one();
+  }
+  return true;
+}
+
+void TRowPipeline::Fail(std::exception_ptr failure) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = failure;
+    failed_.store(true, std::memory_order_seq_cst);
+    ready_.notify_all();
+  }
+  std::lock_guard<std::mutex> lock(jobMutex_);
+  jobReady_.notify_all();
 }
 
 bool TRowPipeline::StartLink(int64_t seq, int plane, Task* runHere) {
@@ -263,19 +400,20 @@ void TRowPipeline::Work() {
   bool have = false;  // a task this worker goes on with, without the queue
   for (;;) {
     if (!have) {
-      // Two idle workers at most spin; the others sleep, so that idle threads neither take
-      // the processors of busy ones nor crowd the lock.
-      if (tasks_.empty() && !stopping_ && spinners_.load(std::memory_order_relaxed) < 2) {
-        spinners_.fetch_add(1, std::memory_order_relaxed);
+      if (tasks_.empty() || OpenRowWaiting()) {
         lock.unlock();
-        SpinUntil([this] { return queued_.load(std::memory_order_acquire) > 0; });
-        spinners_.fetch_sub(1, std::memory_order_relaxed);
+        RunOpenRows(scratch);
         lock.lock();
       }
+      // Counted as sleeping before it looks for open rows a last time: the job's thread,
+      // which hands them in without the lock, either sees it sleeping or it sees the row.
       ++sleepers_;
-      work_.wait(lock, [this] { return stopping_ || (!tasks_.empty() && !failure_); });
+      work_.wait(lock, [this] {
+        return stopping_ || (!failure_ && (!tasks_.empty() || OpenRowWaiting()));
+      });
       --sleepers_;
       if (stopping_) return;
+      if (tasks_.empty()) continue;
       std::pop_heap(tasks_.begin(), tasks_.end(), Younger<Task, Task>);
       task = tasks_.back();
       tasks_.pop_back();
@@ -289,10 +427,9 @@ void TRowPipeline::Work() {
     try {
       Run(task, slot, scratch);
     } catch (...) {
+      Fail(std::current_exception());
       lock.lock();
       if (task.kind == TaskKind::Chain) --inChains_;
-      if (!failure_) failure_ = std::current_exception();
-      ready_.notify_all();
       continue;
     }
     lock.lock();

@@ -201,6 +201,9 @@ void TPrintJob::AllocateBuffers() {
   rowBuffers_.assign(static_cast<std::size_t>(j.ChannelCount), std::vector<uint8_t>(rowSize, 255));
   conversion_.Tables = &c_.Tables;
   sourceKept_ = false;
+  kept_.reset();
+  keptSets_.clear();
+  nextKeptSet_ = 0;
 
   // The status window's preview keeps the printed image's proportions: the rows arrive at
   // their printed width, and the preview rows follow the printed rows (ProgressRows). The
@@ -421,9 +424,10 @@ uint8_t TPrintJob::OutputRow(int32_t index) {
     row.RowIndex = index;
     TRowSource source;
     source.Conversion = &conversion_;
-    for (std::size_t i = 0; i < sourceRows_.size(); ++i)
-      source.Components[i] = sourceRows_[i].empty() ? nullptr : sourceRows_[i].data();
+    for (std::size_t i = 0; i < kept_->Rows.size(); ++i)
+      source.Components[i] = kept_->Rows[i].empty() ? nullptr : kept_->Rows[i].data();
     source.Count = sourceCount_;
+    source.Kept = kept_;
     engine_->PrintRow(row, source);
   } else {
     CopyRowIntoPlanes();
@@ -473,12 +477,24 @@ bool TPrintJob::CanLeaveConversion(int32_t count, const uint8_t* r4) const {
 
 void TPrintJob::KeepSourceRow(const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
                               const uint8_t* r4, int32_t count) {
+  // The set of the row before may be taken again once no one else holds it; a row
+  // repeated is handed in again from the same set.
+  kept_.reset();
+  for (std::size_t tries = 0; tries < keptSets_.size() && !kept_; ++tries) {
+    std::shared_ptr<TKeptRows>& set = keptSets_[nextKeptSet_];
+    nextKeptSet_ = (nextKeptSet_ + 1) % keptSets_.size();
+    if (set.use_count() == 1) kept_ = set;
+  }
+  if (!kept_) {
+    kept_ = keptSets_.emplace_back(std::make_shared<TKeptRows>());
+    nextKeptSet_ = 0;
+  }
   const uint8_t* rows[TRowSource::kComponents] = {r1, r2, r3, r4};
-  for (std::size_t i = 0; i < sourceRows_.size(); ++i) {
+  for (std::size_t i = 0; i < kept_->Rows.size(); ++i) {
     if (rows[i])
-      sourceRows_[i].assign(rows[i], rows[i] + count);
+      kept_->Rows[i].assign(rows[i], rows[i] + count);
     else
-      sourceRows_[i].clear();
+      kept_->Rows[i].clear();
   }
   sourceCount_ = count;
   sourceKept_ = true;
@@ -490,7 +506,7 @@ void TPrintJob::ConvertKeptRow() {
   std::vector<uint8_t*> buffers;
   for (auto& b : rowBuffers_) buffers.push_back(b.data());
   const auto row = [&](std::size_t i) {
-    return sourceRows_[i].empty() ? nullptr : sourceRows_[i].data();
+    return kept_->Rows[i].empty() ? nullptr : kept_->Rows[i].data();
   };
   c_.Tables.ConvertRow(row(0), row(1), row(2), sourceCount_, row(3), buffers,
                        c_.Settings.ImageWidth);

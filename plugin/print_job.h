@@ -165,7 +165,12 @@ class TPrintJob {
                  uint8_t* const* planes) const override;
   };
   RowConversion conversion_;
-  std::array<std::vector<uint8_t>, TRowSource::kComponents> sourceRows_;
+  // The kept rows live in sets that the row pipeline holds on to while it has rows of them;
+  // a new row goes into a set no one else holds (the sets are freed in order, so mostly
+  // the one after the last). At most a set per row in the pipeline, and one more.
+  std::vector<std::shared_ptr<TKeptRows>> keptSets_;
+  std::size_t nextKeptSet_ = 0;
+  std::shared_ptr<TKeptRows> kept_;  // the set of the last delivered row
   int32_t sourceCount_ = 0;
   bool sourceKept_ = false;
   std::vector<std::vector<uint8_t>> previewBuffers_;

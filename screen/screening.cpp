@@ -96,7 +96,10 @@ struct Screening::Tables {
   std::array<uint8_t, kDotRow> inkBelow{};
 };
 
-struct Screening::ScreenTables {
+// On cache lines of its own: a shared pointer made with make_shared keeps its counts just
+// before the object, and the job's thread changes them for every plane of every row while
+// the row workers read the tables.
+struct alignas(64) Screening::ScreenTables {
   explicit ScreenTables(TScreen s) : screen(std::move(s)), rowOffset(65536), column(65536) {
     // The integer position (0..65535) modulo the used size, as table lookups: the routine
     // then needs no division per pixel.

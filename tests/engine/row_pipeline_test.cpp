@@ -41,6 +41,9 @@ struct TThreadedJob {
   int32_t noise = 0;
   std::array<double, kMaxPlanes> angles{};
   int rows = 40;
+  // From row `switchAt` on, the job screens with method `switchTo`.
+  int switchAt = -1;
+  int32_t switchTo = 0;
 };
 
 // The job into a printer file with `threads` row threads; the file's bytes.
@@ -55,6 +58,7 @@ Bytes PrintJob(const TThreadedJob& job, int threads, const test::ScratchFolder& 
   EXPECT_TRUE(engine->Open(-1, "job", path)) << engine->LastError.Text;
   engine->WriteHeader();
   for (int r = 0; r < job.rows; ++r) {
+    if (r == job.switchAt) engine->SetDitherMode(job.switchTo);
     FillPictureRow(*engine, r);
     engine->Row->Direction = -engine->Row->Direction;
     engine->Row->RowIndex = r;
@@ -90,6 +94,14 @@ TEST(RowPipelineTest, SameBytesForEveryThreadCount) {
         .noise = 6,
         .angles = turned}},
       {"empty rows", {.setup = {.DitherMode = 0, .Width = 0}, .rows = 5}},
+      // Threshold rows go to the workers another way than diffusion rows until the first
+      // diffusion row: a job that changes methods mid-way crosses from one to the other.
+      {"ordered, then error diffusion",
+       {.setup = {.DitherMode = 1, .Width = 310}, .noise = 3, .switchAt = 23, .switchTo = 0}},
+      {"error diffusion, then ordered",
+       {.setup = {.DitherMode = 0, .Width = 290}, .switchAt = 17, .switchTo = 1}},
+      {"clustered, then error diffusion from the first row",
+       {.setup = {.DitherMode = 3, .Width = 150}, .switchAt = 0, .switchTo = 0}},
   };
   test::ScratchFolder folder;
   for (const Case& c : cases) {
