@@ -104,7 +104,7 @@ void BM_RowPipeline(benchmark::State& state) {
   state.counters["cpu_us/row"] = 1e6 * (after.cpuSeconds - before.cpuSeconds) / rows;
 }
 BENCHMARK(BM_RowPipeline)
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 12, 14, 16}})
+    ->ArgsProduct({{0, 1}, {1, 2, 3, 4, 5, 6, 8, 12, 14, 16}})
     ->ArgNames({"dither", "threads"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
