@@ -99,7 +99,12 @@ SystemPaths& Module::Paths() {
 
 void Module::Initialize() {
 #ifdef ZEZIVO_HAVE_QT
-  if (!qtSession_ && QtDisplayAvailable()) qtSession_ = std::make_unique<TQtSession>(false);
+  // Without its renderer the module still prints: the windows fall back to the console.
+  try {
+    if (!qtSession_ && QtDisplayAvailable()) qtSession_ = std::make_unique<TQtSession>(false);
+  } catch (const std::exception& e) {
+    ShowMessage(e.what());
+  }
 #endif
   // Other modules of the host find the profile loader through this entry. Addresses on this
   // platform may need more than the original eight digits; the value is written in full.
