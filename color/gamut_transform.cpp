@@ -367,7 +367,7 @@ void GamutTransform::PreMapRun(std::span<double> Js, std::span<double> Cs,
   if (!LcMapEnabled) return;
   ZZ_ASSERT(Js.size() == Cs.size() && Js.size() == hues.size());
   const TGmaRecord& g = CurrentGma;
-  const double sourceBlack = boundary_.SourceBlackJ;
+  const double sourceBlack = boundary_.SourceBlackJ();
   // Lightness exponent above the source black.
   double gamma = 1.5 * g.Gamma;
   gamma = gamma == 0 ? 1.0 : gamma + 0.25;
@@ -631,7 +631,7 @@ void GamutTransform::MapRun(std::span<TVector3> colours, bool refreshed) const {
 }
 
 void GamutTransform::PrepareMapping() {
-  const TGamutGrid& source = boundary_.SourceGamut;
+  const TGamutGrid& source = boundary_.SourceGamut();
   TGamutGrid& mapped = boundary_.MappedSourceGamut;
   for (std::size_t i = 0; i < source.segments.size(); ++i) {
     const TGamutSegment& src = source.segments[i];
@@ -649,7 +649,7 @@ void GamutTransform::PrepareMapping() {
     dst.radius = static_cast<float>(std::sqrt((J - 50) * (J - 50) + a * a + b * b));
     dst.Hits = src.Hits;
   }
-  double J = boundary_.SourceBlackJ, C = 0;
+  double J = boundary_.SourceBlackJ(), C = 0;
   PreMap(J, C, 0.0);
   boundary_.MappedSourceBlackJ = static_cast<float>(J);
 }
