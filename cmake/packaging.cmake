@@ -51,7 +51,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # lpadmin -m finds the PPD) and its filters (raster from pictures, and from PDF through
 # Ghostscript) to print from applications.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups, cups-client, cups-filters, ghostscript")
+# libtiff is loaded when a TIFF picture is first read, so no program names it for
+# dpkg-shlibdeps: its package is named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups, cups-client, cups-filters, ghostscript, libtiff6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "icc-profiles-free")
 # The queues' settings folders belong to the user that runs the filters (lp).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst)
