@@ -51,9 +51,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # lpadmin -m finds the PPD) and its filters (raster from pictures, and from PDF through
 # Ghostscript) to print from applications.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libtiff is loaded when a TIFF picture is first read, so no program names it for
-# dpkg-shlibdeps: its package is named here.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups, cups-client, cups-filters, ghostscript, libtiff6")
+# libtiff, cairo and fontconfig are loaded when first needed (a TIFF picture read, text
+# drawn), so no program names them for dpkg-shlibdeps: their packages are named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "cups, cups-client, cups-filters, ghostscript, libtiff6, libcairo2, libfontconfig1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "icc-profiles-free")
 # The queues' settings folders belong to the user that runs the filters (lp).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst)
