@@ -1,8 +1,8 @@
 # Installing (make install: PREFIX, DESTDIR) and the Debian package (make deb, CPack).
 #
 #   PREFIX/lib/zezivo/zezivo                the host; PREFIX/bin/zezivo links to it, so the
-#   PREFIX/lib/zezivo/Zezivo_DE2_130.dev    host folder (beside which the module, its Qt
-#   PREFIX/lib/zezivo/Zezivo_DE2_130_qt.so  renderer, Profiles and Data live) is
+#   PREFIX/lib/zezivo/Zezivo_DE2_130.dev    host folder (beside which the module, the Qt
+#   PREFIX/lib/zezivo/*_qt.so               renderers of both, Profiles and Data live) is
 #   PREFIX/lib/zezivo/Profiles/, Data/      PREFIX/lib/zezivo
 #   PREFIX/lib/cups/filter/rastertozezivo   the CUPS filter (CUPS's own folder when PREFIX=/usr)
 #   PREFIX/share/ppd/zezivo/ri2-130.ppd     the PPD (lpadmin -m and the printer dialogs list it)
@@ -12,9 +12,11 @@
 # works wherever it was put; the paths compiled in (ZEZIVO_INSTALLED_*) come last.
 install(TARGETS zezivo RUNTIME DESTINATION ${ZEZIVO_INSTALL_LIBDIR})
 install(TARGETS zezivo_module LIBRARY DESTINATION ${ZEZIVO_INSTALL_LIBDIR})
-# The module's Qt renderer, which it loads from its own folder when it first shows a window.
+# The Qt renderers of the module and the host, which they load from their own folder when
+# they first show a window.
 if(TARGET zezivo_qt_library)
-  install(TARGETS zezivo_qt_library LIBRARY DESTINATION ${ZEZIVO_INSTALL_LIBDIR})
+  install(TARGETS zezivo_qt_library zezivo_host_qt_library
+          LIBRARY DESTINATION ${ZEZIVO_INSTALL_LIBDIR})
 endif()
 install(TARGETS rastertozezivo RUNTIME DESTINATION ${ZEZIVO_INSTALL_FILTERDIR})
 install(FILES ${PROJECT_BINARY_DIR}/ri2-130.ppd DESTINATION ${ZEZIVO_INSTALL_PPDDIR})

@@ -1,5 +1,5 @@
-// The entry point of the Qt renderer's own library (kQtLibraryFile): the functions of
-// qt_session.h for a module that loads the library when it first needs a window.
+// The entry point of the Qt renderer's own library (qt_library.h): the functions of
+// qt_session.h for a module or program that loads the library when it first needs a window.
 #include <memory>
 
 #include "platform/ui/application.h"

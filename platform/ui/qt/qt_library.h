@@ -1,7 +1,7 @@
 // The Qt renderer as a library of its own, loaded by the module the first time a window is
 // shown or drawn through Qt, so that a print job or a query never loads the toolkit.
 //
-// The library (kQtLibraryFile, installed beside the module) holds its own copy of the form
+// The library (kModuleQtLibraryFile, installed beside the module) holds its own copy of the form
 // toolkit and of the renderer; its one entry point takes the module's application, which the
 // library's copy adopts, and returns the table below. Both sides come from the same build: the
 // table carries the sizes of the records they share, and a library of another build is refused.
@@ -17,8 +17,11 @@ namespace zezivo {
 class TApplication;
 class TForm;
 
-// The file name of the library, looked for only in the folder of the module that loads it.
-inline constexpr char kQtLibraryFile[] = "Zezivo_DE2_130_qt.so";
+// The file names of the library, looked for only in the folder of the module or program
+// that loads it: one for the module and one for the host, since each has its own
+// application (the same code, built twice).
+inline constexpr char kModuleQtLibraryFile[] = "Zezivo_DE2_130_qt.so";
+inline constexpr char kHostQtLibraryFile[] = "zezivo_qt.so";
 // Its entry point: `const TQtLibrary* ZezivoQtLibrary(TApplication*)`.
 inline constexpr char kQtLibraryEntry[] = "ZezivoQtLibrary";
 

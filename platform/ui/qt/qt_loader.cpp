@@ -1,6 +1,8 @@
-// qt_session.h for the module: the Qt renderer is a library of its own (qt_library.h), loaded
-// from the module's own folder the first time a window is shown or drawn through Qt. Loading
-// the module, starting it and printing never load Qt.
+// qt_session.h for the module and the host: the Qt renderer is a library of its own
+// (qt_library.h), loaded from the folder of the program or module that holds this code the
+// first time a window is shown or drawn through Qt. Loading the module, starting it and
+// printing never load Qt. The module and the host each load a library file of their own
+// (ZZ_QT_LIBRARY_FILE), since the library's toolkit adopts one application.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -19,13 +21,11 @@ namespace zezivo {
 
 namespace {
 
-// The file this code was loaded from: the path the loader was given when it is absolute,
-// otherwise the mapping of the code in /proc/self/maps (the working folder may have changed
-// since a relative path was opened).
+// The file this code was loaded from, links resolved: the mapping of the code in
+// /proc/self/maps (a program started through a link, a module opened by a relative path
+// while the working folder has changed since), else the path the loader was given.
 std::string OwnFile() {
   const void* here = reinterpret_cast<const void*>(&OwnFile);
-  Dl_info info{};
-  if (dladdr(here, &info) != 0 && info.dli_fname && info.dli_fname[0] == '/') return info.dli_fname;
   std::ifstream maps("/proc/self/maps");
   const auto address = reinterpret_cast<uintptr_t>(here);
   std::string line;
@@ -35,13 +35,17 @@ std::string OwnFile() {
     if (address < low || address >= high) continue;
     const std::size_t slash = line.find('/');
     if (slash != std::string::npos) return line.substr(slash);
+    break;
   }
-  throw ZSystemError("The folder of the printer module cannot be found.");
+  Dl_info info{};
+  if (dladdr(here, &info) != 0 && info.dli_fname && info.dli_fname[0] == '/')
+    return info.dli_fname;
+  throw ZSystemError("The folder of the program cannot be found.");
 }
 
 std::string LibraryPath() {
   const std::string own = OwnFile();
-  return own.substr(0, own.rfind('/') + 1) + kQtLibraryFile;
+  return own.substr(0, own.rfind('/') + 1) + ZZ_QT_LIBRARY_FILE;
 }
 
 const TQtLibrary* Load() {
