@@ -43,6 +43,8 @@ struct TQtLibrary {
   std::vector<std::string> (*CheckFormLayout)(TForm& form) = nullptr;
 };
 
+// The table; with an application, the library's toolkit adopts it from then on (null: the
+// table only, for the loader's check).
 using TQtLibraryEntry = const TQtLibrary* (*)(TApplication* application);
 
 }  // namespace zezivo

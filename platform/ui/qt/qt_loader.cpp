@@ -38,8 +38,7 @@ std::string OwnFile() {
     break;
   }
   Dl_info info{};
-  if (dladdr(here, &info) != 0 && info.dli_fname && info.dli_fname[0] == '/')
-    return info.dli_fname;
+  if (dladdr(here, &info) != 0 && info.dli_fname && info.dli_fname[0] == '/') return info.dli_fname;
   throw ZSystemError("The folder of the program cannot be found.");
 }
 
@@ -57,14 +56,15 @@ const TQtLibrary* Load() {
     throw ZSystemError("The windows cannot be shown: the Qt renderer " + path +
                        " cannot be loaded (" + (why ? why : "unknown reason") + ").");
   }
+  // The table is checked first; only a library of this build gets the application.
   auto entry = reinterpret_cast<TQtLibraryEntry>(dlsym(handle, kQtLibraryEntry));
-  const TQtLibrary* table = entry ? entry(&Application()) : nullptr;
+  const TQtLibrary* table = entry ? entry(nullptr) : nullptr;
   if (!table || table->TableSize != sizeof(TQtLibrary) ||
       table->ApplicationSize != sizeof(TApplication) || table->FormSize != sizeof(TForm) ||
       table->StringSize != sizeof(std::string))
     throw ZSystemError("The windows cannot be shown: the Qt renderer " + path +
-                       " does not belong to this printer module.");
-  return table;
+                       " comes from another build.");
+  return entry(&Application());
 }
 
 // The library's table, loaded on first use; a failed load is tried again on the next use.
