@@ -27,16 +27,15 @@ void* Open(const std::string& file, std::string& error) {
 
 }  // namespace
 
+// A library once loaded stays loaded, also one that did not serve: unloading a library whose
+// start-up allocated would lose that memory.
 bool LoadCairoLibrary(const std::string& cairoFile, const std::string& fontconfigFile,
                       TCairoLibrary& library, std::string& error) {
   error.clear();
   void* cairo = Open(cairoFile, error);
   if (!cairo) return false;
   void* fontconfig = Open(fontconfigFile, error);
-  if (!fontconfig) {
-    dlclose(cairo);
-    return false;
-  }
+  if (!fontconfig) return false;
   TCairoLibrary loaded;
   std::string missing;
 #define ZZ_DRAWING_BIND(handle, name)                                          \
@@ -50,8 +49,6 @@ bool LoadCairoLibrary(const std::string& cairoFile, const std::string& fontconfi
 #undef ZZ_CAIRO_BIND
 #undef ZZ_DRAWING_BIND
   if (!missing.empty()) {
-    dlclose(fontconfig);
-    dlclose(cairo);
     error = "the drawing libraries " + cairoFile + " and " + fontconfigFile + " lack " + missing;
     return false;
   }

@@ -82,7 +82,7 @@ const char* FontconfigLibraryFile();
 const TCairoLibrary& CairoLibrary();
 
 // Loads the functions from the library files; false with `error` set when a file cannot be
-// loaded or lacks one of them (the text names it). The libraries stay loaded when they serve.
+// loaded or lacks one of them (the text names it). Libraries loaded stay loaded.
 bool LoadCairoLibrary(const std::string& cairoFile, const std::string& fontconfigFile,
                       TCairoLibrary& library, std::string& error);
 

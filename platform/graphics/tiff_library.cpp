@@ -10,6 +10,8 @@ const char* TiffLibraryFile() {
   return ZZ_TIFF_SONAME;
 }
 
+// A library once loaded stays loaded, also one that did not serve: unloading a library whose
+// start-up allocated would lose that memory.
 bool LoadTiffLibrary(const std::string& file, TTiffLibrary& library, std::string& error) {
   error.clear();
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -27,7 +29,6 @@ bool LoadTiffLibrary(const std::string& file, TTiffLibrary& library, std::string
   ZZ_TIFF_FUNCTIONS(ZZ_TIFF_BIND)
 #undef ZZ_TIFF_BIND
   if (!missing.empty()) {
-    dlclose(handle);
     error = "the TIFF library " + file + " lacks " + missing;
     return false;
   }

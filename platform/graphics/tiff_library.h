@@ -50,8 +50,8 @@ const char* TiffLibraryFile();
 const TTiffLibrary& TiffLibrary();
 
 // Loads the functions from the library file `file`; false with `error` set when the file
-// cannot be loaded or lacks one of them (the text names it). The library stays loaded when
-// it serves.
+// cannot be loaded or lacks one of them (the text names it). A library loaded stays loaded,
+// whether it serves or not.
 bool LoadTiffLibrary(const std::string& file, TTiffLibrary& library, std::string& error);
 
 }  // namespace zezivo

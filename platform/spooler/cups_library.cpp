@@ -14,6 +14,8 @@ TSpoolerError Unavailable(const std::string& text) {
 
 }  // namespace
 
+// A library once loaded stays loaded, also one that did not serve: unloading a library whose
+// start-up allocated would lose that memory.
 bool LoadCupsLibrary(const std::string& file, TCupsLibrary& library, TSpoolerError& error) {
   error = {};
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -31,7 +33,6 @@ bool LoadCupsLibrary(const std::string& file, TCupsLibrary& library, TSpoolerErr
   ZZ_CUPS_FUNCTIONS(ZZ_CUPS_BIND)
 #undef ZZ_CUPS_BIND
   if (!missing.empty()) {
-    dlclose(handle);
     error = Unavailable("The print system library " + file + " lacks " + missing + ".");
     return false;
   }

@@ -48,8 +48,8 @@ struct TCupsLibrary {
 const TCupsLibrary* CupsLibrary(TSpoolerError& error);
 
 // Loads the functions from the library file `file`; false with `error` set when the file
-// cannot be loaded or lacks one of them (the text names it). The library stays loaded when
-// it serves.
+// cannot be loaded or lacks one of them (the text names it). A library loaded stays loaded,
+// whether it serves or not.
 bool LoadCupsLibrary(const std::string& file, TCupsLibrary& library, TSpoolerError& error);
 
 }  // namespace zezivo
