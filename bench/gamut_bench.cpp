@@ -37,8 +37,8 @@ class BenchProfile {
       return TJab{12 + 0.85 * c[0], 0.6 * c[1], 0.55 * c[2]};
     });
     TGamutHeader header;
-    header.BlackJ = 12 + 0.85f * gb.SourceBlackJ;
-    header.Grid = &gb.SourceGamut;
+    header.BlackJ = 12 + 0.85f * gb.SourceBlackJ();
+    header.Grid = &gb.SourceGamut();
     TBigIniFile ini = TBigIniFile::FromText(
         "[GMA_0]\r\nDESC=Bench\r\nRI#=0\r\nM#=0\r\n"
         "GMA=0.0000,0.8500,0.4400,0.5000,0.5000,0.3800,0\r\n"
@@ -153,7 +153,7 @@ void BM_BuildRgbGamut(benchmark::State& state) {
   const auto s = std::make_unique<ColourState>(kGmaMethodDefault);
   for (auto _ : state) {
     s->gb.BuildRgbGamut(s->conv, static_cast<int>(state.range(0)));
-    benchmark::DoNotOptimize(s->gb.SourceGamut);
+    benchmark::DoNotOptimize(s->gb.SourceGamut());
   }
 }
 BENCHMARK(BM_BuildRgbGamut)

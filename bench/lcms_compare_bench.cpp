@@ -115,8 +115,8 @@ void BM_MapColour65Nodes(benchmark::State& state) {
       return TJab{12 + 0.85 * c[0], 0.6 * c[1], 0.55 * c[2]};
     });
     TGamutHeader out;
-    out.BlackJ = 12 + 0.85f * printer->SourceBlackJ;
-    out.Grid = &printer->SourceGamut;
+    out.BlackJ = 12 + 0.85f * printer->SourceBlackJ();
+    out.Grid = &printer->SourceGamut();
     std::vector<uint8_t> stream;
     WriteGamutStream(out, stream);
     TGamutHeader in;
@@ -176,8 +176,8 @@ class BenchPrinterProfile {
       return TJab{12 + 0.85 * c[0], 0.6 * c[1], 0.55 * c[2]};
     });
     TGamutHeader header;
-    header.BlackJ = 12 + 0.85f * gb->SourceBlackJ;
-    header.Grid = &gb->SourceGamut;
+    header.BlackJ = 12 + 0.85f * gb->SourceBlackJ();
+    header.Grid = &gb->SourceGamut();
     std::string curve;
     for (int i = 0; i < 256; ++i)
       curve += (i ? "," : "") + std::to_string(int(std::lround(255 * std::pow(i / 255.0, 0.9))));

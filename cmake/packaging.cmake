@@ -1,8 +1,9 @@
 # Installing (make install: PREFIX, DESTDIR) and the Debian package (make deb, CPack).
 #
 #   PREFIX/lib/zezivo/zezivo                the host; PREFIX/bin/zezivo links to it, so the
-#   PREFIX/lib/zezivo/Zezivo_DE2_130.dev    host folder (beside which the module, Profiles and
-#   PREFIX/lib/zezivo/Profiles/, Data/      Data live) is PREFIX/lib/zezivo
+#   PREFIX/lib/zezivo/Zezivo_DE2_130.dev    host folder (beside which the module, the Qt
+#   PREFIX/lib/zezivo/*_qt.so               renderers of both, Profiles and Data live) is
+#   PREFIX/lib/zezivo/Profiles/, Data/      PREFIX/lib/zezivo
 #   PREFIX/lib/cups/filter/rastertozezivo   the CUPS filter (CUPS's own folder when PREFIX=/usr)
 #   PREFIX/share/ppd/zezivo/ri2-130.ppd     the PPD (lpadmin -m and the printer dialogs list it)
 #   PREFIX/share/doc/zezivo/                README and the pictures of the windows
@@ -11,6 +12,12 @@
 # works wherever it was put; the paths compiled in (ZEZIVO_INSTALLED_*) come last.
 install(TARGETS zezivo RUNTIME DESTINATION ${ZEZIVO_INSTALL_LIBDIR})
 install(TARGETS zezivo_module LIBRARY DESTINATION ${ZEZIVO_INSTALL_LIBDIR})
+# The Qt renderers of the module and the host, which they load from their own folder when
+# they first show a window.
+if(TARGET zezivo_qt_library)
+  install(TARGETS zezivo_qt_library zezivo_host_qt_library
+          LIBRARY DESTINATION ${ZEZIVO_INSTALL_LIBDIR})
+endif()
 install(TARGETS rastertozezivo RUNTIME DESTINATION ${ZEZIVO_INSTALL_FILTERDIR})
 install(FILES ${PROJECT_BINARY_DIR}/ri2-130.ppd DESTINATION ${ZEZIVO_INSTALL_PPDDIR})
 install(DIRECTORY DESTINATION ${ZEZIVO_INSTALL_LIBDIR}/Profiles)
@@ -46,7 +53,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # lpadmin -m finds the PPD) and its filters (raster from pictures, and from PDF through
 # Ghostscript) to print from applications.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups, cups-client, cups-filters, ghostscript")
+# libtiff, cairo and fontconfig are loaded when first needed (a TIFF picture read, text
+# drawn), so no program names them for dpkg-shlibdeps: their packages are named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "cups, cups-client, cups-filters, ghostscript, libtiff6, libcairo2, libfontconfig1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "icc-profiles-free")
 # The queues' settings folders belong to the user that runs the filters (lp).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst)

@@ -69,3 +69,16 @@ function(zz_benchmark name source)
   zz_tests_root(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# zz_soname(VAR LIBRARY) — the shared-object name of the library file LIBRARY (a path or a
+# link to it: libtiff.so -> libtiff.so.6.0.0 gives libtiff.so.6), for code that loads the
+# library itself on first use rather than linking it.
+function(zz_soname var library)
+  get_filename_component(real "${library}" REALPATH)
+  get_filename_component(name "${real}" NAME)
+  string(REGEX REPLACE "^(.+\\.so\\.[0-9]+).*$" "\\1" soname "${name}")
+  if(NOT soname MATCHES "\\.so\\.[0-9]+$")
+    message(FATAL_ERROR "the shared-object name of ${library} cannot be told")
+  endif()
+  set(${var} ${soname} PARENT_SCOPE)
+endfunction()

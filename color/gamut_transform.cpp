@@ -429,7 +429,7 @@ void GamutTransform::PreMapRun(std::span<double> Js, std::span<double> Cs,
     const std::size_t n = std::min(kMapBlock, Js.size() - first);
     const double* hue = hues.data() + first;
     for (std::size_t i = 0; i < n; ++i) w[i] = WeightsAt(g, hue[i]);
-    PreMapBlock(g, boundary_.SourceBlackJ, boundary_.PrinterBlackJ, Js.data() + first,
+    PreMapBlock(g, boundary_.SourceBlackJ(), boundary_.PrinterBlackJ, Js.data() + first,
                 Cs.data() + first, w, n);
   }
 }
@@ -620,7 +620,7 @@ void GamutTransform::MapRun(std::span<TVector3> colours, bool refreshed) const {
     for (std::size_t i = 0; i < n; ++i) HueSinCos(a[i], b[i], C[i], h[i], sh[i], ch[i]);
     // The hue's weights serve the pre-mapping and, unless the hue turns, the compression.
     for (std::size_t i = 0; i < n; ++i) w[i] = WeightsAt(g, h[i]);
-    if (LcMapEnabled) PreMapBlock(g, boundary_.SourceBlackJ, boundary_.PrinterBlackJ, J, C, w, n);
+    if (LcMapEnabled) PreMapBlock(g, boundary_.SourceBlackJ(), boundary_.PrinterBlackJ, J, C, w, n);
     for (std::size_t i = 0; i < n; ++i) {
       if (C[i] < 0) {
         // A chroma boost below -180/C turns the colour to the opposite hue.
@@ -651,7 +651,7 @@ void GamutTransform::MapRun(std::span<TVector3> colours, bool refreshed) const {
 }
 
 void GamutTransform::PrepareMapping() {
-  const TGamutGrid& source = boundary_.SourceGamut;
+  const TGamutGrid& source = boundary_.SourceGamut();
   TGamutGrid& mapped = boundary_.MappedSourceGamut;
   for (std::size_t i = 0; i < source.segments.size(); ++i) {
     const TGamutSegment& src = source.segments[i];
@@ -669,7 +669,7 @@ void GamutTransform::PrepareMapping() {
     dst.radius = static_cast<float>(std::sqrt((J - 50) * (J - 50) + a * a + b * b));
     dst.Hits = src.Hits;
   }
-  double J = boundary_.SourceBlackJ, C = 0;
+  double J = boundary_.SourceBlackJ(), C = 0;
   PreMap(J, C, 0.0);
   boundary_.MappedSourceBlackJ = static_cast<float>(J);
 }

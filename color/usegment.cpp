@@ -725,15 +725,10 @@ void SaveGamutToIni(const std::string& fileName, const TGamutHeader& header) {
   ini.UpdateFile();
 }
 
-GamutBoundary::GamutBoundary() {
-  ResetGamut(PrinterGamut, 0.0);
-  ResetGamut(SourceGamut, 0.0);
-  ResetGamut(MappedSourceGamut, 0.0);
-  SourceBlackJ = 0.0f;
-  MappedSourceBlackJ = 0.0f;
-}
+namespace {
 
-void GamutBoundary::ResetGamut(TGamutGrid& grid, double rho) {
+// Every segment to distance rho in its centre direction, Hits 0.
+void ResetGrid(TGamutGrid& grid, double rho) {
   for (int s = 0; s <= kGamutLast; ++s) {
     for (int t = 0; t <= kGamutLast; ++t) {
       TGamutSegment& seg = grid.at(s, t);
@@ -748,7 +743,52 @@ void GamutBoundary::ResetGamut(TGamutGrid& grid, double rho) {
       seg.Hits = 0;
     }
   }
+}
+
+}  // namespace
+
+GamutBoundary::GamutBoundary() {
+  ResetGamut(PrinterGamut, 0.0);
+  ResetGamut(sourceGamut_, 0.0);
+  ResetGamut(MappedSourceGamut, 0.0);
+  sourceBlackJ_ = 0.0f;
+  MappedSourceBlackJ = 0.0f;
+}
+
+void GamutBoundary::ResetGamut(TGamutGrid& grid, double rho) {
+  if (&grid == &sourceGamut_) EnsureSource();
+  ResetGrid(grid, rho);
   PrinterBlackJ = static_cast<float>(50.0 - rho);
+}
+
+TGamutGrid& GamutBoundary::SourceGamut() {
+  EnsureSource();
+  return sourceGamut_;
+}
+
+const TGamutGrid& GamutBoundary::SourceGamut() const {
+  EnsureSource();
+  return sourceGamut_;
+}
+
+float& GamutBoundary::SourceBlackJ() {
+  EnsureSource();
+  return sourceBlackJ_;
+}
+
+float GamutBoundary::SourceBlackJ() const {
+  EnsureSource();
+  return sourceBlackJ_;
+}
+
+void GamutBoundary::EnsureSource() const {
+  if (!pending_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  if (!pending_.load(std::memory_order_relaxed)) return;
+  // The build writes only the source grid and its black, which no one can have read yet.
+  auto* self = const_cast<GamutBoundary*>(this);
+  self->BuildSource(*pendingSource_.conversions, pendingSource_.threads);
+  pending_.store(false, std::memory_order_release);
 }
 
 bool GamutBoundary::SmoothColumn(int s, TGamutGrid& grid, double tolerance) {
@@ -876,20 +916,35 @@ void GamutBoundary::BuildRgbGamut(const RgbToJabFunction& monitorRgbToJab) {
       FaceColour(i, n, r, g, b);
       faces[std::size_t(i) * kFaceSamplesPerRow + std::size_t(n)] = monitorRgbToJab(r, g, b);
     }
+  pending_.store(false, std::memory_order_release);
   SetSourceGamut(faces, monitorRgbToJab(0, 0, 0).J);
+  PrinterBlackJ = 45.0f;
 }
 
 void GamutBoundary::SetSourceGamut(const std::vector<TJab>& faces, double blackJ) {
-  ResetGamut(SourceGamut, 5.0);
+  ResetGrid(sourceGamut_, 5.0);
   for (const TJab& c : faces)
-    AddGamutSample(SourceGamut, static_cast<float>(c.J), static_cast<float>(c.a),
+    AddGamutSample(sourceGamut_, static_cast<float>(c.J), static_cast<float>(c.a),
                    static_cast<float>(c.b));
-  SourceBlackJ = static_cast<float>(blackJ);
-  for (int s = 0; s <= kGamutLast; ++s) FillGapsInColumn(s, SourceGamut, 100.0, SourceBlackJ);
-  for (int t = 0; t <= kGamutLast; ++t) FillGapsInRing(t, SourceGamut);
+  sourceBlackJ_ = static_cast<float>(blackJ);
+  for (int s = 0; s <= kGamutLast; ++s) FillGapsInColumn(s, sourceGamut_, 100.0, sourceBlackJ_);
+  for (int t = 0; t <= kGamutLast; ++t) FillGapsInRing(t, sourceGamut_);
 }
 
 void GamutBoundary::BuildRgbGamut(const ColourConversions& conversions, int threads) {
+  pending_.store(false, std::memory_order_release);
+  BuildSource(conversions, threads);
+  PrinterBlackJ = 45.0f;
+}
+
+void GamutBoundary::BuildRgbGamutOnFirstUse(const ColourConversions& conversions, int threads) {
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  pendingSource_ = {&conversions, threads};
+  pending_.store(true, std::memory_order_release);
+  PrinterBlackJ = 45.0f;
+}
+
+void GamutBoundary::BuildSource(const ColourConversions& conversions, int threads) {
   const auto jab = [&conversions](int r, int g, int b) {
     const TVector3 v = conversions.MonitorRgbToJab(
         TVector3{static_cast<double>(r), static_cast<double>(g), static_cast<double>(b)});

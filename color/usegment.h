@@ -12,10 +12,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -184,17 +186,22 @@ using RgbToJabFunction = std::function<TJab(int r, int g, int b)>;
 class GamutBoundary {
  public:
   // Every grid reset with radius 0 (PrinterBlackJ 50), SourceBlackJ and MappedSourceBlackJ 0.
-  // The owner then runs BuildRgbGamut once.
+  // The owner then runs BuildRgbGamut once, or BuildRgbGamutOnFirstUse.
   GamutBoundary();
   GamutBoundary(const GamutBoundary&) = delete;
   GamutBoundary& operator=(const GamutBoundary&) = delete;
 
   TGamutGrid PrinterGamut;       // destination: the profile's GBD
-  TGamutGrid SourceGamut;        // the display RGB cube through the monitor model
   TGamutGrid MappedSourceGamut;  // SourceGamut after the pre-mapping of the current GMA
   float PrinterBlackJ = 50.0f;
-  float SourceBlackJ = 0.0f;
   float MappedSourceBlackJ = 0.0f;
+
+  // Source: the display RGB cube through the monitor model, and its black's lightness. The
+  // first use of either (from any thread) builds them when a build on first use is pending.
+  TGamutGrid& SourceGamut();
+  const TGamutGrid& SourceGamut() const;
+  float& SourceBlackJ();
+  float SourceBlackJ() const;
 
   // Every segment to distance rho in its centre direction, Hits 0; PrinterBlackJ := 50 - rho
   // whichever grid is reset.
@@ -217,10 +224,30 @@ class GamutBoundary {
   // The same through the monitor model of the colour conversions as currently set up, the
   // samples worked out on `threads` threads (the same grid for any count).
   void BuildRgbGamut(const ColourConversions& conversions, int threads = 1);
+  // The same grid, built when the source is first used rather than now: PrinterBlackJ is 45
+  // from now on as after BuildRgbGamut, the source itself follows on first use. For an owner
+  // whose display model stays as it is now for the object's life (the module: its start-up
+  // needs no source gamut, a soft proof or a table build does). `conversions` must outlive
+  // the object or the first use.
+  void BuildRgbGamutOnFirstUse(const ColourConversions& conversions, int threads);
 
  private:
   // SourceGamut and SourceBlackJ from the samples of the cube's faces and the black's J.
   void SetSourceGamut(const std::vector<TJab>& faces, double blackJ);
+  void BuildSource(const ColourConversions& conversions, int threads);
+  void EnsureSource() const;
+
+  TGamutGrid sourceGamut_;
+  float sourceBlackJ_ = 0.0f;
+  // A build on first use: pending_ is set while it waits; the first user runs it under the
+  // lock, later users only read the flag.
+  struct TPendingSource {
+    const ColourConversions* conversions = nullptr;
+    int threads = 1;
+  };
+  mutable std::atomic<bool> pending_{false};
+  mutable std::mutex pendingMutex_;
+  TPendingSource pendingSource_;
 };
 
 }  // namespace zezivo

@@ -53,8 +53,8 @@ struct TGamuts {
     TGamutHeader header;
     header.Grid = &boundary.PrinterGamut;
     WriteGamutStream(header, sphere);
-    header.Grid = &boundary.SourceGamut;
-    header.BlackJ = boundary.SourceBlackJ;
+    header.Grid = &boundary.SourceGamut();
+    header.BlackJ = boundary.SourceBlackJ();
     WriteGamutStream(header, rgb);
   }
 };
@@ -100,7 +100,7 @@ void IniAndProfile(TGamuts& g) {
   Put("profile_fuzzer", "gamut-only.icc", [&] {
     TBigIniFile ini = TBigIniFile::FromText("");
     TGamutHeader header;
-    header.Grid = &g.boundary.SourceGamut;
+    header.Grid = &g.boundary.SourceGamut();
     SaveGamutToIni(ini, header);
     return ini.Text();
   }());

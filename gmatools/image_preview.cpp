@@ -80,7 +80,7 @@ TColor GamutPlotAreaColour(const ColourConversions& conversions, double j, int x
 TBitmap RenderGamutPlot(const GamutBoundary& boundary, const ColourConversions& conversions,
                         int width, int height) {
   const auto printer = GamutPlotOutline(boundary.PrinterGamut, width, height);
-  const auto source = GamutPlotOutline(boundary.SourceGamut, width, height);
+  const auto source = GamutPlotOutline(boundary.SourceGamut(), width, height);
 
   TBitmap plot(width, height, pf24bit);  // white paper
   TCanvas& canvas = plot.Canvas();

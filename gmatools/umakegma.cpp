@@ -622,7 +622,7 @@ void Tfmakegma::btnH1Click(TComponent*) {
   TCanvas& c = P1->Canvas();
   for (int d = 0; d < 360; ++d) {
     c.SetPixel(d, Round(GridMaxChromaAtHue(gb.PrinterGamut, d * kDeg)), clBlack);
-    c.SetPixel(d, Round(GridMaxChromaAtHue(gb.SourceGamut, d * kDeg)), clBlue);
+    c.SetPixel(d, Round(GridMaxChromaAtHue(gb.SourceGamut(), d * kDeg)), clBlue);
   }
   P1->SurfaceChanged();
 }
@@ -780,7 +780,7 @@ TVector3 Tfmakegma::BarColour(int i, int n) const {
   const GamutBoundary& gb = units_.Transform.Boundary();
   const double h = HueRadians();
   const double e = (i + 0.5) * kPi / n - kPi / 2;
-  const double r = gb.BoundaryRadiusAt(gb.SourceGamut, h, e, 300.0, 0.0);
+  const double r = gb.BoundaryRadiusAt(gb.SourceGamut(), h, e, 300.0, 0.0);
   const TJab q = SphereToJab(h, e, r);
   return {q.J, q.a, q.b};
 }
@@ -976,12 +976,12 @@ void Tfmakegma::EditCurrentClick(TComponent*) {
 void Tfmakegma::SetBPcrtClick(TComponent*) {
   GamutBoundary& gb = units_.Transform.Boundary();
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", double(gb.SourceBlackJ));
+  std::snprintf(buf, sizeof buf, "%g", double(gb.SourceBlackJ()));
   std::string text = buf;
   if (!InputQuery("BLACKPOINT CRT", "ENTER BLACKPOINT RGB", text)) return;
   const std::optional<double> v = ParseNumber(text);
   if (!v) return;
-  gb.SourceBlackJ = float(*v);
+  gb.SourceBlackJ() = float(*v);
   units_.Transform.PrepareMapping();
   P2->Repaint();
 }

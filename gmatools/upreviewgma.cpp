@@ -126,7 +126,7 @@ std::vector<TVector3> MosaicColours(const GamutBoundary& boundary, double hue, i
   out.reserve(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
     const double elevation = (k + 0.5) * kPi / count - kPi / 2;
-    const double r = boundary.BoundaryRadiusAt(boundary.SourceGamut, hue, elevation, 300, 0);
+    const double r = boundary.BoundaryRadiusAt(boundary.SourceGamut(), hue, elevation, 300, 0);
     const TJab jab = SphereToJab(hue, elevation, r);
     out.push_back({jab.J, jab.a, jab.b});
   }
@@ -1039,7 +1039,7 @@ void TFPREVIEWGMA::P8Paint(TComponent*) {
     return pts;
   };
   const GamutBoundary& gb = context_.Transform.Boundary();
-  const std::vector<TPoint> source = Outline(gb.SourceGamut);
+  const std::vector<TPoint> source = Outline(gb.SourceGamut());
   const std::vector<TPoint> printer = Outline(gb.PrinterGamut);
   c.Brush.Color = ColorFromRGB(200, 215, 255);
   c.Pen.Color = clNavy;

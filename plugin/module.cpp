@@ -68,10 +68,12 @@ std::string FormatReal(double v) {
 }  // namespace
 
 Module::Module() {
-  // Start-up of the units: the engine class, and the source gamut of the display (its
-  // 25 000 colour-model samples on up to eight cores: the module is ready sooner).
+  // Start-up of the units: the engine class, and the source gamut of the display. The
+  // gamut (25 000 colour-model samples, on up to eight cores) is built when the mapping,
+  // a soft proof or a table build first needs it: a query or a job without a profile never
+  // does. The display model it samples never changes in the module.
   RegisterPrinterUnit(engineClasses_);
-  gamutBoundary_.BuildRgbGamut(
+  gamutBoundary_.BuildRgbGamutOnFirstUse(
       conversions_, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
   // The module's messages are the toolkit's message boxes (on the console without a display).
   ShowMessage = [](const std::string& text) { MessageDlg(text, mtWarning, mbOK); };
@@ -99,7 +101,12 @@ SystemPaths& Module::Paths() {
 
 void Module::Initialize() {
 #ifdef ZEZIVO_HAVE_QT
-  if (!qtSession_ && QtDisplayAvailable()) qtSession_ = std::make_unique<TQtSession>(false);
+  // Without its renderer the module still prints: the windows fall back to the console.
+  try {
+    if (!qtSession_ && QtDisplayAvailable()) qtSession_ = std::make_unique<TQtSession>(false);
+  } catch (const std::exception& e) {
+    ShowMessage(e.what());
+  }
 #endif
   // Other modules of the host find the profile loader through this entry. Addresses on this
   // platform may need more than the original eight digits; the value is written in full.

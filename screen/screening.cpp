@@ -102,10 +102,15 @@ struct Screening::Tables {
 struct alignas(64) Screening::ScreenTables {
   explicit ScreenTables(TScreen s) : screen(std::move(s)), rowOffset(65536), column(65536) {
     // The integer position (0..65535) modulo the used size, as table lookups: the routine
-    // then needs no division per pixel.
-    for (uint32_t h = 0; h < 65536; ++h) {
-      rowOffset[h] = static_cast<uint16_t>((h % uint32_t(screen.Rows)) * kScreenStride);
-      column[h] = static_cast<uint8_t>(h % uint32_t(screen.Columns));
+    // then needs no division per pixel. Counted up with wrap-around rather than divided, so
+    // that making the tables (at every start-up and screen change) costs no division either.
+    const uint32_t rows = uint32_t(screen.Rows), columns = uint32_t(screen.Columns);
+    ZZ_ASSERT(rows > 0 && columns > 0);
+    for (uint32_t h = 0, r = 0, c = 0; h < 65536; ++h) {
+      rowOffset[h] = static_cast<uint16_t>(r * kScreenStride);
+      column[h] = static_cast<uint8_t>(c);
+      if (++r == rows) r = 0;
+      if (++c == columns) c = 0;
     }
   }
   TScreen screen;
@@ -171,10 +176,14 @@ void DeriveTables(Screening::Tables& t) {
     // can round to 254 (v = 85 with 3 levels), which must not blank the pixel.
     const bool paper = v >= 254 || t.q.LevelOf[v] <= 0;
     uint8_t* row = t.dots.data() + v * kDotRow;
-    for (int z = -kDotOffset; z < kDotRow - kDotOffset; ++z) {
-      const bool fewer = z < t.q.ValueOf[v];
-      row[z + kDotOffset] = paper ? 0 : static_cast<uint8_t>(t.q.LevelOf[v] - (fewer ? 1 : 0));
+    if (paper) {
+      std::fill(row, row + kDotRow, uint8_t{0});
+      continue;
     }
+    // One dot fewer below the value's threshold z = ValueOf, the full level from it on.
+    const int fewerUntil = std::clamp(t.q.ValueOf[v] + kDotOffset, 0, kDotRow);
+    std::fill(row, row + fewerUntil, static_cast<uint8_t>(t.q.LevelOf[v] - 1));
+    std::fill(row + fewerUntil, row + kDotRow, static_cast<uint8_t>(t.q.LevelOf[v]));
   }
   DeriveBinary(t);
   for (int u = kSpanLow; u <= kSpanHigh; ++u) {

@@ -20,16 +20,15 @@
 #include "platform/ui/qt/qt_session.h"
 #endif
 #include "calibration/uprofilewiz.h"
-#include "color/gma_intents.h"
-#include "gmatools/image_preview.h"
-#include "gmatools/umakegma.h"
-#include "host/tools/colour_units.h"
 #include "color/color_conversions.h"
 #include "color/gamut_transform.h"
+#include "color/gma_intents.h"
 #include "color/usegment.h"
 #include "gmatools/image_preview.h"
 #include "gmatools/ucolchart.h"
+#include "gmatools/umakegma.h"
 #include "gmatools/uprintwiz.h"
+#include "host/tools/colour_units.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window_script.h"
 #include "plugin/host_contract.h"
@@ -197,7 +196,7 @@ std::unique_ptr<TForm> GmaEditorWindow(bool kclip) {
   };
   auto form = std::make_unique<Owned>();
   GamutBoundary& gb = form->colour.boundary;
-  gb.PrinterGamut = gb.SourceGamut;
+  gb.PrinterGamut = gb.SourceGamut();
   for (TGamutSegment& s : gb.PrinterGamut.segments) {
     s.a *= 0.75f;
     s.b *= 0.75f;
@@ -251,7 +250,7 @@ std::unique_ptr<TForm> CustomModePage(const char* page) {
 struct TSampleUnits {
   TSampleUnits() {
     boundary.BuildRgbGamut(conversions);
-    boundary.PrinterGamut = boundary.SourceGamut;
+    boundary.PrinterGamut = boundary.SourceGamut();
     preview.SetPreviewImage(MakeTestPicture());
   }
   TColourChartContext Chart() {

@@ -1,9 +1,5 @@
 #include "platform/graphics/cairo_raster.h"
 
-#include <cairo-ft.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,28 +7,29 @@
 #include <tuple>
 
 #include "platform/core/errors.h"
+#include "platform/graphics/cairo_library.h"
 
 namespace zezivo {
 
 namespace {
 
 struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const { CairoLibrary().cairo_surface_destroy(s); }
 };
 struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
+  void operator()(cairo_t* c) const { CairoLibrary().cairo_destroy(c); }
 };
 struct FaceDeleter {
-  void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
+  void operator()(cairo_font_face_t* f) const { CairoLibrary().cairo_font_face_destroy(f); }
 };
 struct ScaledFontDeleter {
-  void operator()(cairo_scaled_font_t* f) const { cairo_scaled_font_destroy(f); }
+  void operator()(cairo_scaled_font_t* f) const { CairoLibrary().cairo_scaled_font_destroy(f); }
 };
 struct OptionsDeleter {
-  void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+  void operator()(cairo_font_options_t* o) const { CairoLibrary().cairo_font_options_destroy(o); }
 };
 struct PatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+  void operator()(FcPattern* p) const { CairoLibrary().FcPatternDestroy(p); }
 };
 
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
@@ -45,7 +42,7 @@ using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 void CheckCairo(cairo_status_t status, const char* what) {
   if (status != CAIRO_STATUS_SUCCESS)
     throw ZSystemError(std::string("Drawing failed (") + what +
-                       "): " + cairo_status_to_string(status));
+                       "): " + CairoLibrary().cairo_status_to_string(status));
 }
 
 TRect Intersect(const TRect& a, const TRect& b) {
@@ -62,22 +59,23 @@ struct MaskDrawing {
   Context cr;
 
   explicit MaskDrawing(const TRect& area) {
-    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, area.Width(), area.Height()));
-    CheckCairo(cairo_surface_status(surface.get()), "mask");
-    cr.reset(cairo_create(surface.get()));
-    CheckCairo(cairo_status(cr.get()), "context");
-    cairo_translate(cr.get(), -area.Left, -area.Top);
-    cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+    surface.reset(
+        CairoLibrary().cairo_image_surface_create(CAIRO_FORMAT_A8, area.Width(), area.Height()));
+    CheckCairo(CairoLibrary().cairo_surface_status(surface.get()), "mask");
+    cr.reset(CairoLibrary().cairo_create(surface.get()));
+    CheckCairo(CairoLibrary().cairo_status(cr.get()), "context");
+    CairoLibrary().cairo_translate(cr.get(), -area.Left, -area.Top);
+    CairoLibrary().cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
   }
 
   TCoverage Collect(const TRect& area) {
-    CheckCairo(cairo_status(cr.get()), "drawing");
-    cairo_surface_flush(surface.get());
+    CheckCairo(CairoLibrary().cairo_status(cr.get()), "drawing");
+    CairoLibrary().cairo_surface_flush(surface.get());
     TCoverage c;
     c.area = area;
     c.values.resize(static_cast<std::size_t>(area.Width()) * area.Height());
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    const unsigned char* data = CairoLibrary().cairo_image_surface_get_data(surface.get());
+    const int stride = CairoLibrary().cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < area.Height(); ++y)
       std::memcpy(c.values.data() + static_cast<std::size_t>(y) * area.Width(),
                   data + static_cast<std::ptrdiff_t>(y) * stride, area.Width());
@@ -88,19 +86,22 @@ struct MaskDrawing {
 // Fontconfig's choice for a name and style, with the rendering settings of the user's
 // configuration removed so that the canvas's own options decide how glyphs look.
 Pattern MatchFont(const std::string& name, bool bold, bool italic) {
-  Pattern pattern(FcPatternCreate());
+  Pattern pattern(CairoLibrary().FcPatternCreate());
   if (!pattern) throw ZSystemError("Font lookup failed: out of memory");
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
+  CairoLibrary().FcPatternAddString(pattern.get(), FC_FAMILY,
+                                    reinterpret_cast<const FcChar8*>(name.c_str()));
+  CairoLibrary().FcPatternAddInteger(pattern.get(), FC_WEIGHT,
+                                     bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  CairoLibrary().FcPatternAddInteger(pattern.get(), FC_SLANT,
+                                     italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  CairoLibrary().FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  CairoLibrary().FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+  Pattern match(CairoLibrary().FcFontMatch(nullptr, pattern.get(), &result));
   if (!match) throw ZSystemError("No font is installed for \"" + name + "\"");
   for (const char* property :
        {FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT, FC_RGBA, FC_LCD_FILTER})
-    FcPatternDel(match.get(), property);
+    CairoLibrary().FcPatternDel(match.get(), property);
   return match;
 }
 
@@ -109,7 +110,8 @@ Pattern MatchFont(const std::string& name, bool bold, bool italic) {
 std::string ResolveFontFamily(const std::string& name, bool bold) {
   Pattern match = MatchFont(name, bold, false);
   FcChar8* family = nullptr;
-  if (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch || !family)
+  if (CairoLibrary().FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
+      !family)
     return std::string();
   return reinterpret_cast<const char*>(family);
 }
@@ -130,17 +132,17 @@ TCoverage StrokeCoverage(std::span<const TPoint> points, bool closed, int width,
 
   MaskDrawing drawing(area);
   cairo_t* cr = drawing.cr.get();
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, width);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
+  CairoLibrary().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  CairoLibrary().cairo_set_line_width(cr, width);
+  CairoLibrary().cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  CairoLibrary().cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  CairoLibrary().cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
   for (std::size_t i = 1; i < points.size(); ++i)
-    cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
-  if (closed) cairo_close_path(cr);
+    CairoLibrary().cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
+  if (closed) CairoLibrary().cairo_close_path(cr);
   // A single point still leaves a round dot.
-  if (points.size() == 1) cairo_line_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
-  cairo_stroke(cr);
+  if (points.size() == 1) CairoLibrary().cairo_line_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
+  CairoLibrary().cairo_stroke(cr);
   return drawing.Collect(area);
 }
 
@@ -205,23 +207,23 @@ struct TTextRenderer::Impl {
     auto it = faces.find(key);
     if (it != faces.end()) return it->second.get();
     Pattern match = MatchFont(name, bold, italic);
-    Face created(cairo_ft_font_face_create_for_pattern(match.get()));
-    CheckCairo(cairo_font_face_status(created.get()), "font");
+    Face created(CairoLibrary().cairo_ft_font_face_create_for_pattern(match.get()));
+    CheckCairo(CairoLibrary().cairo_font_face_status(created.get()), "font");
     return faces.emplace(std::move(key), std::move(created)).first->second.get();
   }
 
   ScaledFont MakeScaled(cairo_font_face_t* f, double size, bool aa, bool hintMetrics) {
     cairo_matrix_t fontMatrix, ctm;
-    cairo_matrix_init_scale(&fontMatrix, size, size);
-    cairo_matrix_init_identity(&ctm);
-    Options options(cairo_font_options_create());
-    cairo_font_options_set_antialias(options.get(),
-                                     aa ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(
+    CairoLibrary().cairo_matrix_init_scale(&fontMatrix, size, size);
+    CairoLibrary().cairo_matrix_init_identity(&ctm);
+    Options options(CairoLibrary().cairo_font_options_create());
+    CairoLibrary().cairo_font_options_set_antialias(
+        options.get(), aa ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    CairoLibrary().cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    CairoLibrary().cairo_font_options_set_hint_metrics(
         options.get(), hintMetrics ? CAIRO_HINT_METRICS_ON : CAIRO_HINT_METRICS_OFF);
-    ScaledFont sf(cairo_scaled_font_create(f, &fontMatrix, &ctm, options.get()));
-    CheckCairo(cairo_scaled_font_status(sf.get()), "font size");
+    ScaledFont sf(CairoLibrary().cairo_scaled_font_create(f, &fontMatrix, &ctm, options.get()));
+    CheckCairo(CairoLibrary().cairo_scaled_font_status(sf.get()), "font size");
     return sf;
   }
 };
@@ -241,7 +243,7 @@ void TTextRenderer::Select(const TFont& font) {
     const int cell = font.Height == 0 ? 13 : font.Height;
     ScaledFont unit = m.MakeScaled(face, 1000, true, false);
     cairo_font_extents_t fe;
-    cairo_scaled_font_extents(unit.get(), &fe);
+    CairoLibrary().cairo_scaled_font_extents(unit.get(), &fe);
     const double ratio = (fe.ascent + fe.descent) / 1000;
     em = std::max(1.0, std::nearbyint(cell / (ratio > 0 ? ratio : 1)));
   }
@@ -252,7 +254,7 @@ void TTextRenderer::Select(const TFont& font) {
   m.em = em;
   m.antialiased = aa;
   cairo_font_extents_t fe;
-  cairo_scaled_font_extents(m.scaled.get(), &fe);
+  CairoLibrary().cairo_scaled_font_extents(m.scaled.get(), &fe);
   m.ascent = static_cast<int>(std::lround(fe.ascent));
   m.descent = static_cast<int>(std::lround(fe.descent));
 }
@@ -261,8 +263,9 @@ TSize TTextRenderer::Extent(const std::string& utf8) {
   Impl& m = *impl_;
   ZZ_ASSERT(m.scaled);
   cairo_text_extents_t te{};
-  if (!utf8.empty()) cairo_scaled_font_text_extents(m.scaled.get(), utf8.c_str(), &te);
-  CheckCairo(cairo_scaled_font_status(m.scaled.get()), "text");
+  if (!utf8.empty())
+    CairoLibrary().cairo_scaled_font_text_extents(m.scaled.get(), utf8.c_str(), &te);
+  CheckCairo(CairoLibrary().cairo_scaled_font_status(m.scaled.get()), "text");
   return TSize{static_cast<int>(std::lround(te.x_advance)), m.ascent + m.descent};
 }
 
@@ -278,9 +281,9 @@ TCoverage TTextRenderer::Render(const std::string& utf8, int x, int y, TRect cli
   if (area.Width() == 0) return TCoverage{};
   MaskDrawing drawing(area);
   cairo_t* cr = drawing.cr.get();
-  cairo_set_scaled_font(cr, m.scaled.get());
-  cairo_move_to(cr, x, y + m.ascent);
-  cairo_show_text(cr, utf8.c_str());
+  CairoLibrary().cairo_set_scaled_font(cr, m.scaled.get());
+  CairoLibrary().cairo_move_to(cr, x, y + m.ascent);
+  CairoLibrary().cairo_show_text(cr, utf8.c_str());
   return drawing.Collect(area);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/graphics/image_source.h"
+#include "platform/graphics/tiff_library.h"
 
 namespace zezivo {
 
@@ -39,10 +40,10 @@ int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
 }
 
 struct TiffCloser {
-  void operator()(TIFF* t) const { TIFFClose(t); }
+  void operator()(TIFF* t) const { TiffLibrary().TIFFClose(t); }
 };
 struct OptionsFree {
-  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+  void operator()(TIFFOpenOptions* o) const { TiffLibrary().TIFFOpenOptionsFree(o); }
 };
 
 // How the samples of one stored pixel become the reader's samples.
@@ -55,13 +56,13 @@ class TiffDecoder : public TImageSource {
     CheckHeaderOffset(file.get(), fileSize);
     file.reset();
 
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TiffLibrary().TIFFOpenOptionsAlloc());
     if (!options) throw ZSystemError(path_ + ": not enough memory to read it");
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, messages_.get());
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, nullptr);
+    TiffLibrary().TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, messages_.get());
+    TiffLibrary().TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, nullptr);
     // "m": plain reads instead of a memory map, so a file that shrinks while it is read
     // gives an error rather than a bus error.
-    tif_.reset(TIFFOpenExt(path_.c_str(), "rm", options.get()));
+    tif_.reset(TiffLibrary().TIFFOpenExt(path_.c_str(), "rm", options.get()));
     if (!tif_) Fail("truncated or damaged TIFF file");
     ReadLayout();
     CheckStrilesInFile(fileSize);
@@ -109,15 +110,15 @@ class TiffDecoder : public TImageSource {
     uint32_t width = 0, height = 0;
     uint16_t bits = 1, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT, inkSet = INKSET_CMYK, compression = 1;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkSet);
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
+    TiffLibrary().TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+    TiffLibrary().TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+    TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkSet);
+    TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    if (!TiffLibrary().TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
       throw ZInputError(path_ + ": damaged TIFF file (no colour type)");
     CheckImageSize(path_, width, height);
     if (bits != 8)
@@ -125,7 +126,7 @@ class TiffDecoder : public TImageSource {
                         " bits per sample; 8 are supported)");
     uint16_t extraCount = 0;
     uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     const bool firstExtraIsAlpha =
         extraCount > 0 && extraTypes &&
         (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
@@ -137,7 +138,7 @@ class TiffDecoder : public TImageSource {
       case PHOTOMETRIC_YCBCR:
         // JPEG-compressed YCbCr is converted to RGB by the codec.
         if (compression != COMPRESSION_JPEG) Unsupported("YCbCr");
-        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TiffLibrary().TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         layout_ = Layout::Rgb;
         break;
       case PHOTOMETRIC_RGB:
@@ -175,7 +176,7 @@ class TiffDecoder : public TImageSource {
 
     spp_ = spp;
     separate_ = planar == PLANARCONFIG_SEPARATE && spp > 1;
-    tiled_ = TIFFIsTiled(t) != 0;
+    tiled_ = TiffLibrary().TIFFIsTiled(t) != 0;
     info.format = TImageFileFormat::TIFF;
     info.width = static_cast<int>(width);
     info.height = static_cast<int>(height);
@@ -183,9 +184,9 @@ class TiffDecoder : public TImageSource {
 
     float xres = 0, yres = 0;
     uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (unit != RESUNIT_NONE && TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) &&
-        TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres)) {
+    TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (unit != RESUNIT_NONE && TiffLibrary().TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) &&
+        TiffLibrary().TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres)) {
       const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
       info.xDpi = xres * scale;
       info.yDpi = yres * scale;
@@ -193,27 +194,28 @@ class TiffDecoder : public TImageSource {
 
     if (tiled_) {
       uint32_t tw = 0, th = 0;
-      TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
-      TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+      TiffLibrary().TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+      TiffLibrary().TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
       if (tw == 0 || th == 0) throw ZInputError(path_ + ": damaged TIFF file (tile size)");
       tileWidth_ = tw;
       bandHeight_ = th;
     } else if (separate_) {
       uint32_t rps = height;
-      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
+      TiffLibrary().TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
       bandHeight_ = std::clamp<uint32_t>(rps, 1, height);
     }
     if (tiled_ || separate_) {
       // A band of pixel-interleaved rows and the tile or strip it is read from.
-      const uint64_t chunk = tiled_ ? static_cast<uint64_t>(std::max<int64_t>(TIFFTileSize64(t), 0))
-                                    : uint64_t{width} * bandHeight_;
+      const uint64_t chunk =
+          tiled_ ? static_cast<uint64_t>(std::max<int64_t>(TiffLibrary().TIFFTileSize64(t), 0))
+                 : uint64_t{width} * bandHeight_;
       CheckImageMemory(path_,
                        "a band of " + std::to_string(width) + " x " + std::to_string(bandHeight_),
                        uint64_t{width} * spp * bandHeight_ + chunk);
     } else {
       CheckImageMemory(path_, "a row of " + std::to_string(width) + " pixels",
-                       static_cast<uint64_t>(TIFFScanlineSize64(t)));
-      scanline_.resize(static_cast<std::size_t>(TIFFScanlineSize64(t)));
+                       static_cast<uint64_t>(TiffLibrary().TIFFScanlineSize64(t)));
+      scanline_.resize(static_cast<std::size_t>(TiffLibrary().TIFFScanlineSize64(t)));
       if (scanline_.size() < static_cast<std::size_t>(width) * spp)
         throw ZInputError(path_ + ": damaged TIFF file (row size)");
     }
@@ -224,9 +226,11 @@ class TiffDecoder : public TImageSource {
   void CheckStrilesInFile(int64_t fileSize) {
     if (fileSize < 0) return;
     TIFF* t = tif_.get();
-    const uint32_t count = tiled_ ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    const uint32_t count =
+        tiled_ ? TiffLibrary().TIFFNumberOfTiles(t) : TiffLibrary().TIFFNumberOfStrips(t);
     for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t end = TIFFGetStrileOffset(t, i) + TIFFGetStrileByteCount(t, i);
+      const uint64_t end =
+          TiffLibrary().TIFFGetStrileOffset(t, i) + TiffLibrary().TIFFGetStrileByteCount(t, i);
       if (end > static_cast<uint64_t>(fileSize))
         throw ZInputError(path_ + ": truncated TIFF file (" + (tiled_ ? "tile " : "strip ") +
                           std::to_string(i) + " ends at byte " + std::to_string(end) +
@@ -235,7 +239,8 @@ class TiffDecoder : public TImageSource {
   }
 
   const uint8_t* ScanlineRow() {
-    if (TIFFReadScanline(tif_.get(), scanline_.data(), static_cast<uint32_t>(row_), 0) < 0)
+    if (TiffLibrary().TIFFReadScanline(tif_.get(), scanline_.data(), static_cast<uint32_t>(row_),
+                                       0) < 0)
       Fail("damaged TIFF file");
     return scanline_.data();
   }
@@ -256,15 +261,15 @@ class TiffDecoder : public TImageSource {
     const int planes = separate_ ? spp_ : 1;
     const int perPlane = separate_ ? 1 : spp_;  // samples per stored pixel
     if (tiled_) {
-      const tmsize_t tileSize = TIFFTileSize(t);
+      const tmsize_t tileSize = TiffLibrary().TIFFTileSize(t);
       if (tileSize <= 0) Fail("damaged TIFF file");
       chunk_.resize(static_cast<std::size_t>(tileSize));
       const std::size_t tw = tileWidth_;
       for (uint32_t x0 = 0; x0 < width; x0 += tileWidth_) {
         const std::size_t cols = std::min(tw, width - x0);
         for (int s = 0; s < planes; ++s) {
-          if (TIFFReadTile(t, chunk_.data(), x0, static_cast<uint32_t>(start), 0,
-                           static_cast<uint16_t>(s)) < 0)
+          if (TiffLibrary().TIFFReadTile(t, chunk_.data(), x0, static_cast<uint32_t>(start), 0,
+                                         static_cast<uint16_t>(s)) < 0)
             Fail("damaged TIFF file");
           for (int r = 0; r < rows; ++r)
             Scatter(chunk_.data() + tw * perPlane * r, band_.data() + (width * r + x0) * spp_, cols,
@@ -273,11 +278,11 @@ class TiffDecoder : public TImageSource {
       }
     } else {
       for (int s = 0; s < planes; ++s) {
-        const uint32_t strip =
-            TIFFComputeStrip(t, static_cast<uint32_t>(start), static_cast<uint16_t>(s));
+        const uint32_t strip = TiffLibrary().TIFFComputeStrip(t, static_cast<uint32_t>(start),
+                                                              static_cast<uint16_t>(s));
         chunk_.resize(width * rows);
-        const tmsize_t got =
-            TIFFReadEncodedStrip(t, strip, chunk_.data(), static_cast<tmsize_t>(chunk_.size()));
+        const tmsize_t got = TiffLibrary().TIFFReadEncodedStrip(
+            t, strip, chunk_.data(), static_cast<tmsize_t>(chunk_.size()));
         if (got < static_cast<tmsize_t>(chunk_.size())) Fail("damaged TIFF file");
         for (int r = 0; r < rows; ++r)
           Scatter(chunk_.data() + width * r, band_.data() + width * spp_ * r, width, s, 1);

@@ -1,7 +1,7 @@
-// Print spooler over CUPS (libcups) and printer files over the atomic file writer.
+// Print spooler over CUPS (libcups, bound on first use) and printer files over the atomic
+// file writer.
 #include "platform/spooler/spooler.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fs/fs.h"
+#include "platform/spooler/cups_library.h"
 
 namespace zezivo {
 
@@ -27,13 +28,13 @@ bool IsIppFailure(ipp_status_t status) {
 
 // The scheduler's last status as a spooler error; `fallback` stands in when the library
 // did not record a failure of its own (a connection that never came up, for example).
-TSpoolerError LastCupsError(ipp_status_t fallback) {
-  ipp_status_t status = cupsLastError();
-  const char* text = cupsLastErrorString();
+TSpoolerError LastCupsError(const TCupsLibrary& cups, ipp_status_t fallback) {
+  ipp_status_t status = cups.cupsLastError();
+  const char* text = cups.cupsLastErrorString();
   if (!IsIppFailure(status)) status = fallback;
   TSpoolerError error;
   error.Code = static_cast<int32_t>(status);
-  error.Text = text != nullptr && *text != '\0' ? text : ippErrorString(status);
+  error.Text = text != nullptr && *text != '\0' ? text : cups.ippErrorString(status);
   return error;
 }
 
@@ -46,28 +47,28 @@ TSpoolerError ErrnoError(int code, const std::string& text) {
 
 // A fresh connection to the scheduler named by the client configuration (CUPS_SERVER, a
 // private socket in the tests).
-http_t* ConnectScheduler(TSpoolerError& error) {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kConnectTimeoutMs, nullptr);
+http_t* ConnectScheduler(const TCupsLibrary& cups, TSpoolerError& error) {
+  http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                   cups.cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
   if (http == nullptr) {
     int code = errno;
-    error = LastCupsError(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+    error = LastCupsError(cups, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
     if (code != 0)
       error.Text = std::string("Unable to connect to the scheduler: ") + strerror(code);
   }
   return http;
 }
 
-std::string DestOption(const cups_dest_t& dest, const char* name) {
-  const char* value = cupsGetOption(name, dest.num_options, dest.options);
+std::string DestOption(const TCupsLibrary& cups, const cups_dest_t& dest, const char* name) {
+  const char* value = cups.cupsGetOption(name, dest.num_options, dest.options);
   return value != nullptr ? value : "";
 }
 
-TSpoolerPrinterInfo InfoOf(const cups_dest_t& dest) {
+TSpoolerPrinterInfo InfoOf(const TCupsLibrary& cups, const cups_dest_t& dest) {
   TSpoolerPrinterInfo info;
   info.DeviceName = dest.name;
-  info.DriverName = DestOption(dest, "printer-make-and-model");
-  info.PortName = DestOption(dest, "device-uri");
+  info.DriverName = DestOption(cups, dest, "printer-make-and-model");
+  info.PortName = DestOption(cups, dest, "device-uri");
   info.IsDefault = dest.is_default != 0;
   return info;
 }
@@ -76,10 +77,12 @@ TSpoolerPrinterInfo InfoOf(const cups_dest_t& dest) {
 
 // The connection of an open queue; a document in progress owns the request on it.
 struct TSpoolerPrinter::TConnection {
+  explicit TConnection(const TCupsLibrary& library) : cups(library) {}
+  const TCupsLibrary& cups;
   http_t* http = nullptr;
   ~TConnection() { Drop(); }
   void Drop() {
-    if (http != nullptr) httpClose(http);
+    if (http != nullptr) cups.httpClose(http);
     http = nullptr;
   }
 };
@@ -87,17 +90,21 @@ struct TSpoolerPrinter::TConnection {
 std::vector<TSpoolerPrinterInfo> SpoolerPrinters(TSpoolerError& error) {
   error = {};
   std::vector<TSpoolerPrinterInfo> printers;
-  http_t* http = ConnectScheduler(error);
+  const TCupsLibrary* library = CupsLibrary(error);
+  if (library == nullptr) return printers;
+  const TCupsLibrary& cups = *library;
+  http_t* http = ConnectScheduler(cups, error);
   if (http == nullptr) return printers;
   cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(http, &dests);
-  if (count == 0 && IsIppFailure(cupsLastError()) && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-    error = LastCupsError(IPP_STATUS_ERROR_INTERNAL);
+  int count = cups.cupsGetDests2(http, &dests);
+  if (count == 0 && IsIppFailure(cups.cupsLastError()) &&
+      cups.cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+    error = LastCupsError(cups, IPP_STATUS_ERROR_INTERNAL);
   // Instances of one queue are one printer for the driver: only the plain entries count.
   for (int i = 0; i < count; ++i)
-    if (dests[i].instance == nullptr) printers.push_back(InfoOf(dests[i]));
-  cupsFreeDests(count, dests);
-  httpClose(http);
+    if (dests[i].instance == nullptr) printers.push_back(InfoOf(cups, dests[i]));
+  cups.cupsFreeDests(count, dests);
+  cups.httpClose(http);
   return printers;
 }
 
@@ -144,9 +151,9 @@ class TQueueDocument final : public TSpoolerDocument {
     // A zero-length write would send the closing chunk of the request and end the document.
     if (size == 0) return true;
     http_status_t status =
-        cupsWriteRequestData(connection_->http, static_cast<const char*>(data), size);
+        cups().cupsWriteRequestData(connection_->http, static_cast<const char*>(data), size);
     if (status != HTTP_STATUS_CONTINUE) {
-      error_ = LastCupsError(IPP_STATUS_ERROR_INTERNAL);
+      error_ = LastCupsError(cups(), IPP_STATUS_ERROR_INTERNAL);
       return false;
     }
     written = size;
@@ -157,9 +164,9 @@ class TQueueDocument final : public TSpoolerDocument {
     if (done_) return false;
     done_ = true;
     if (connection_->http == nullptr) return false;
-    ipp_status_t status = cupsFinishDocument(connection_->http, printer_.c_str());
+    ipp_status_t status = cups().cupsFinishDocument(connection_->http, printer_.c_str());
     if (IsIppFailure(status)) {
-      error_ = LastCupsError(status);
+      error_ = LastCupsError(cups(), status);
       CancelJob();
       return false;
     }
@@ -178,10 +185,12 @@ class TQueueDocument final : public TSpoolerDocument {
   void CancelJob() {
     connection_->Drop();
     TSpoolerError ignored;
-    connection_->http = ConnectScheduler(ignored);
+    connection_->http = ConnectScheduler(cups(), ignored);
     if (connection_->http != nullptr)
-      cupsCancelJob2(connection_->http, printer_.c_str(), jobId_, 0);
+      cups().cupsCancelJob2(connection_->http, printer_.c_str(), jobId_, 0);
   }
+
+  const TCupsLibrary& cups() const { return connection_->cups; }
 
   std::shared_ptr<TSpoolerPrinter::TConnection> connection_;
   std::string printer_;
@@ -349,34 +358,39 @@ TSpoolerPrinter::~TSpoolerPrinter() = default;
 std::unique_ptr<TSpoolerPrinter> TSpoolerPrinter::Open(const std::string& name,
                                                        TSpoolerError& error) {
   error = {};
-  auto connection = std::make_shared<TConnection>();
-  connection->http = ConnectScheduler(error);
+  const TCupsLibrary* library = CupsLibrary(error);
+  if (library == nullptr) return nullptr;
+  const TCupsLibrary& cups = *library;
+  auto connection = std::make_shared<TConnection>(cups);
+  connection->http = ConnectScheduler(cups, error);
   if (connection->http == nullptr) return nullptr;
-  cups_dest_t* dest = cupsGetNamedDest(connection->http, name.c_str(), nullptr);
+  cups_dest_t* dest = cups.cupsGetNamedDest(connection->http, name.c_str(), nullptr);
   if (dest == nullptr) {
-    error = LastCupsError(IPP_STATUS_ERROR_NOT_FOUND);
+    error = LastCupsError(cups, IPP_STATUS_ERROR_NOT_FOUND);
     return nullptr;
   }
-  cupsFreeDests(1, dest);
+  cups.cupsFreeDests(1, dest);
   return std::unique_ptr<TSpoolerPrinter>(new TSpoolerPrinter(name, std::move(connection)));
 }
 
 std::unique_ptr<TSpoolerDocument> TSpoolerPrinter::StartRawDocument(const std::string& documentName,
                                                                     TSpoolerError& error) {
   error = {};
-  if (connection_->http == nullptr) connection_->http = ConnectScheduler(error);
+  const TCupsLibrary& cups = connection_->cups;
+  if (connection_->http == nullptr) connection_->http = ConnectScheduler(cups, error);
   if (connection_->http == nullptr) return nullptr;
-  int jobId = cupsCreateJob(connection_->http, name_.c_str(), documentName.c_str(), 0, nullptr);
+  int jobId =
+      cups.cupsCreateJob(connection_->http, name_.c_str(), documentName.c_str(), 0, nullptr);
   if (jobId <= 0) {
-    error = LastCupsError(IPP_STATUS_ERROR_INTERNAL);
+    error = LastCupsError(cups, IPP_STATUS_ERROR_INTERNAL);
     return nullptr;
   }
   // From here the document owns the job: destroying it unfinished cancels the job.
   auto document = std::make_unique<TQueueDocument>(connection_, name_, jobId);
-  http_status_t status = cupsStartDocument(connection_->http, name_.c_str(), jobId,
-                                           documentName.c_str(), CUPS_FORMAT_RAW, 1);
+  http_status_t status = cups.cupsStartDocument(connection_->http, name_.c_str(), jobId,
+                                                documentName.c_str(), CUPS_FORMAT_RAW, 1);
   if (status != HTTP_STATUS_CONTINUE) {
-    error = LastCupsError(IPP_STATUS_ERROR_INTERNAL);
+    error = LastCupsError(cups, IPP_STATUS_ERROR_INTERNAL);
     document->Cancel();
     return nullptr;
   }

@@ -12,11 +12,23 @@ namespace zezivo {
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
+namespace {
+
+// The application of the code that loaded this copy of the toolkit, when it was handed over.
+TApplication* adoptedApplication = nullptr;
+
+}  // namespace
+
 TApplication& Application() {
+  if (adoptedApplication) return *adoptedApplication;
   // Never destroyed: forms and timers of other process-wide objects may outlive any order
   // of static destruction and still tell the application they are gone.
   static TApplication* application = new TApplication;
   return *application;
+}
+
+void AdoptApplication(TApplication& application) {
+  adoptedApplication = &application;
 }
 
 TRenderer& TApplication::Renderer() {

@@ -146,4 +146,9 @@ class TApplication {
 // The application object of the process.
 TApplication& Application();
 
+// Makes Application() return `application` from now on. For a library loaded on demand that
+// holds its own copy of the toolkit (the Qt renderer beside the module): its forms, timers
+// and renderer must be those of the code that loaded it, not a second, empty application.
+void AdoptApplication(TApplication& application);
+
 }  // namespace zezivo

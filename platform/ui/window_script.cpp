@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <sstream>
 
@@ -620,13 +621,24 @@ void TWindowScript::Menu(TForm& form, const std::string& value) {
 void TWindowScript::Shoot(TForm& form, const std::string& dir) {
   if (!shoot_)
     throw ZWindowStepError("--screenshots needs the Qt renderer, which this build lacks");
+  // A picture that cannot be drawn or written ends the steps with its reason, like any step
+  // that cannot be done; it must not pass for a window closed as cancelled.
+  const auto shoot = [this](TForm& f, const std::string& path) {
+    try {
+      shoot_(f, path);
+    } catch (const ZWindowStepError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ZWindowStepError(e.what());
+    }
+  };
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw ZWindowStepError("cannot make the folder " + dir + ": " + ec.message());
   const std::string base = (std::filesystem::path(dir) / PictureSlug(form.Name())).string();
   const std::vector<TPageControl*> all = PageControls(form);
   if (all.empty()) {
-    shoot_(form, base + ".png");
+    shoot(form, base + ".png");
     screenshots_.push_back(base + ".png");
     return;
   }
@@ -639,7 +651,7 @@ void TWindowScript::Shoot(TForm& form, const std::string& dir) {
     if (!sheet->TabVisible()) continue;
     pages->SetActivePage(sheet);
     const std::string path = base + "-" + PictureSlug(sheet->Name()) + ".png";
-    shoot_(form, path);
+    shoot(form, path);
     screenshots_.push_back(path);
   }
   pages->SetActivePage(before);

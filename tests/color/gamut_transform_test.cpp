@@ -376,7 +376,7 @@ TEST(GmaHueParam, InterpolatesLinearlyAroundTheRing) {
 class PreMapTest : public ::testing::Test {
  protected:
   PreMapTest() {
-    gb.SourceBlackJ = 0;
+    gb.SourceBlackJ() = 0;
     gb.PrinterBlackJ = 10;
     gt.LcMapEnabled = true;
     gt.CurrentGma.Gamma = 0;
@@ -602,8 +602,8 @@ class MappingTest : public ::testing::Test {
  protected:
   MappingTest() : conv(cam), gt(gb, &conv) {
     gb.BuildRgbGamut([this](int r, int g, int b) { return PrinterModel(r, g, b); });
-    gb.PrinterGamut = gb.SourceGamut;
-    const float printerBlack = 12 + 0.85f * gb.SourceBlackJ;
+    gb.PrinterGamut = gb.SourceGamut();
+    const float printerBlack = 12 + 0.85f * gb.SourceBlackJ();
     gb.BuildRgbGamut(conv);
     gb.PrinterBlackJ = printerBlack;
     gt.PrepareMapping();
@@ -709,19 +709,19 @@ TEST_F(MappingTest, ClippingOneKeepsColoursInsideTheDestination) {
 TEST_F(MappingTest, PrepareMappingMirrorsTheSourceThroughThePreMapping) {
   gt.LcMapEnabled = false;
   gt.PrepareMapping();
-  EXPECT_EQ(gb.MappedSourceBlackJ, gb.SourceBlackJ);
-  for (std::size_t i = 0; i < gb.SourceGamut.segments.size(); ++i) {
-    const auto &s = gb.SourceGamut.segments[i], &m = gb.MappedSourceGamut.segments[i];
+  EXPECT_EQ(gb.MappedSourceBlackJ, gb.SourceBlackJ());
+  for (std::size_t i = 0; i < gb.SourceGamut().segments.size(); ++i) {
+    const auto &s = gb.SourceGamut().segments[i], &m = gb.MappedSourceGamut.segments[i];
     ASSERT_NEAR(m.J, s.J, 1e-4);
     ASSERT_NEAR(m.a, s.a, 1e-4);
     ASSERT_NEAR(m.b, s.b, 1e-4);
   }
   gt.LcMapEnabled = true;
   gt.PrepareMapping();
-  double J = gb.SourceBlackJ, C = 0;
+  double J = gb.SourceBlackJ(), C = 0;
   gt.PreMap(J, C, 0);
   EXPECT_FLOAT_EQ(gb.MappedSourceBlackJ, static_cast<float>(J));
-  const auto &s = gb.SourceGamut.at(6, 13), &m = gb.MappedSourceGamut.at(6, 13);
+  const auto &s = gb.SourceGamut().at(6, 13), &m = gb.MappedSourceGamut.at(6, 13);
   const TSphere sp = JabToSphere(s.J, s.a, s.b);
   double j = s.J, c = sp.radius * std::cos(sp.elevation);
   gt.PreMap(j, c, sp.hue);

@@ -268,8 +268,8 @@ class ProfileJobTest : public ::testing::Test {
       return TJab{15 + 0.8 * c[0], 0.6 * c[1], 0.5 * c[2]};
     });
     TGamutHeader header;
-    header.BlackJ = 15 + 0.8f * printer->SourceBlackJ;
-    header.Grid = &printer->SourceGamut;
+    header.BlackJ = 15 + 0.8f * printer->SourceBlackJ();
+    header.Grid = &printer->SourceGamut();
     TBigIniFile ini = TBigIniFile::FromText(
         "[WhitePoint]\nXn=0.95\nYn=1.0\nZn=0.86\n"
         "[GMA_0]\nDESC=Test\nRI#=0\nM#=0\nGMA=0.0000,0.8000,0.4400,0.6000,0.5000,0.3800,0\n"

@@ -125,29 +125,29 @@ TEST(RayWalkTest, MatchesThePlainWalkOnRealAndChangedGrids) {
   // One bounds object throughout, as the gamut mapping keeps one per grid: it must notice every
   // change below.
   TGamutRayBounds bounds;
-  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 1, bounds);
+  ExpectSameAsPlainWalk(gb.SourceGamut(), gb.SourceBlackJ(), 1, bounds);
 
   // Changed in place after the first queries: the walk must follow the new points, in the
   // sectors it has seen before and with the same grid object.
   Sequence jitter{7};
-  for (TGamutSegment& seg : gb.SourceGamut.segments) {
+  for (TGamutSegment& seg : gb.SourceGamut().segments) {
     seg.a = static_cast<float>(seg.a * (0.6 + 0.8 * jitter()));
     seg.b = static_cast<float>(seg.b * (0.6 + 0.8 * jitter()));
     seg.J = static_cast<float>(seg.J + 10 * (jitter() - 0.5));
   }
-  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 2, bounds);
+  ExpectSameAsPlainWalk(gb.SourceGamut(), gb.SourceBlackJ(), 2, bounds);
 
   // One segment moved far out: only its sector and the neighbours see it.
-  gb.SourceGamut.at(4, 12).a = 300.0f;
-  gb.SourceGamut.at(4, 12).J = 95.0f;
-  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 3, bounds);
+  gb.SourceGamut().at(4, 12).a = 300.0f;
+  gb.SourceGamut().at(4, 12).J = 95.0f;
+  ExpectSameAsPlainWalk(gb.SourceGamut(), gb.SourceBlackJ(), 3, bounds);
 
   // A copy of the grid elsewhere, and a sphere, queried in turn with the first grid.
-  const TGamutGrid copy = gb.SourceGamut;
+  const TGamutGrid copy = gb.SourceGamut();
   ExpectSameAsPlainWalk(copy, 20.0, 4, bounds);
   gb.ResetGamut(gb.PrinterGamut, 30.0);
   ExpectSameAsPlainWalk(gb.PrinterGamut, gb.PrinterBlackJ, 5, bounds);
-  ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 6, bounds);
+  ExpectSameAsPlainWalk(gb.SourceGamut(), gb.SourceBlackJ(), 6, bounds);
 }
 
 // The bounds are tested in single precision with an allowance that grows with the magnitudes:
@@ -159,7 +159,7 @@ TEST(RayWalkTest, MatchesThePlainWalkAtLargeMagnitudes) {
     GamutBoundary gb;
     BuildLumpyGamut(gb, scale);
     TGamutRayBounds bounds;
-    ExpectSameAsPlainWalk(gb.SourceGamut, gb.SourceBlackJ, 11, bounds, scale);
+    ExpectSameAsPlainWalk(gb.SourceGamut(), gb.SourceBlackJ(), 11, bounds, scale);
   }
 }
 

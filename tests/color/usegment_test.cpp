@@ -9,6 +9,8 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "color/ciecam97.h"
@@ -139,16 +141,16 @@ TEST(GamutCoordinates, SegmentIndexCutsTwentyOneByTwentyOne) {
 TEST(GamutGrid, StartsAtRadiusZeroAndResetMovesPrinterBlack) {
   GamutBoundary gb;
   EXPECT_EQ(gb.PrinterBlackJ, 50.0f);
-  EXPECT_EQ(gb.SourceBlackJ, 0.0f);
+  EXPECT_EQ(gb.SourceBlackJ(), 0.0f);
   EXPECT_EQ(gb.MappedSourceBlackJ, 0.0f);
-  EXPECT_EQ(gb.SourceGamut.at(3, 4).radius, 0.0f);
+  EXPECT_EQ(gb.SourceGamut().at(3, 4).radius, 0.0f);
 
   // Resetting any grid sets the printer's black lightness.
-  gb.ResetGamut(gb.SourceGamut, 5);
+  gb.ResetGamut(gb.SourceGamut(), 5);
   EXPECT_EQ(gb.PrinterBlackJ, 45.0f);
   for (int s = 0; s < 21; ++s) {
     for (int t = 0; t < 21; ++t) {
-      const TGamutSegment& g = gb.SourceGamut.at(s, t);
+      const TGamutSegment& g = gb.SourceGamut().at(s, t);
       const TJab c = SphereToJab(CentreHue(s), CentreElevation(t), 5);
       EXPECT_FLOAT_EQ(g.hue, static_cast<float>(CentreHue(s)));
       EXPECT_FLOAT_EQ(g.elevation, static_cast<float>(CentreElevation(t)));
@@ -163,7 +165,7 @@ TEST(GamutGrid, StartsAtRadiusZeroAndResetMovesPrinterBlack) {
 
 TEST(GamutGrid, SamplesKeepTheFarthestColourOfTheirSegment) {
   GamutBoundary gb;
-  TGamutGrid& g = gb.SourceGamut;
+  TGamutGrid& g = gb.SourceGamut();
   gb.ResetGamut(g, 5);
   const TGamutGrid before = g;
 
@@ -256,7 +258,7 @@ TEST(GamutGrid, ConstrainMovesAPointIntoItsOwnCell) {
 
 TEST(GamutGapFilling, ColumnFillsRunsUpToFiveAndUsesWhiteAndBlack) {
   GamutBoundary gb;
-  TGamutGrid& g = gb.SourceGamut;
+  TGamutGrid& g = gb.SourceGamut();
   gb.ResetGamut(g, 5);
   const int s = 4;
   const double C = 20;
@@ -298,7 +300,7 @@ TEST(GamutGapFilling, ColumnFillsRunsUpToFiveAndUsesWhiteAndBlack) {
 
 TEST(GamutGapFilling, RingFillsAroundTheHueCircle) {
   GamutBoundary gb;
-  TGamutGrid& g = gb.SourceGamut;
+  TGamutGrid& g = gb.SourceGamut();
   gb.ResetGamut(g, 5);
   const int t = 10;
   const double C = 30;
@@ -768,7 +770,7 @@ TJab LinearModel(int r, int g, int b) {
 TEST(GamutSourceBuild, EachSegmentHoldsItsFarthestCubeSample) {
   GamutBoundary gb;
   gb.BuildRgbGamut(LinearModel);
-  EXPECT_EQ(gb.SourceBlackJ, 15.0f);
+  EXPECT_EQ(gb.SourceBlackJ(), 15.0f);
   EXPECT_EQ(gb.PrinterBlackJ, 45.0f);
 
   // Independently: the farthest sample of every segment over the six cube faces.
@@ -792,7 +794,7 @@ TEST(GamutSourceBuild, EachSegmentHoldsItsFarthestCubeSample) {
   }
   int sampled = 0;
   for (int k = 0; k < 441; ++k) {
-    const TGamutSegment& seg = gb.SourceGamut.segments[k];
+    const TGamutSegment& seg = gb.SourceGamut().segments[k];
     if (best[k] > 5) {
       ++sampled;
       EXPECT_NEAR(seg.radius, best[k], 1e-4) << "segment " << k;
@@ -804,7 +806,7 @@ TEST(GamutSourceBuild, EachSegmentHoldsItsFarthestCubeSample) {
   // The same input builds the same grid, byte for byte.
   GamutBoundary again;
   again.BuildRgbGamut(LinearModel);
-  EXPECT_EQ(std::memcmp(&again.SourceGamut, &gb.SourceGamut, sizeof gb.SourceGamut), 0);
+  EXPECT_EQ(std::memcmp(&again.SourceGamut(), &gb.SourceGamut(), sizeof gb.SourceGamut()), 0);
 }
 
 TEST(GamutSourceBuild, MonitorModelFillsEverySegment) {
@@ -812,14 +814,14 @@ TEST(GamutSourceBuild, MonitorModelFillsEverySegment) {
   ColourConversions conv(cam);
   GamutBoundary gb;
   gb.BuildRgbGamut(conv);
-  EXPECT_FLOAT_EQ(gb.SourceBlackJ, static_cast<float>(conv.MonitorRgbToJab({0, 0, 0})[0]));
+  EXPECT_FLOAT_EQ(gb.SourceBlackJ(), static_cast<float>(conv.MonitorRgbToJab({0, 0, 0})[0]));
   int empty = 0;
-  for (const TGamutSegment& seg : gb.SourceGamut.segments) empty += seg.Hits == 0;
+  for (const TGamutSegment& seg : gb.SourceGamut().segments) empty += seg.Hits == 0;
   EXPECT_EQ(empty, 0);
   // The display's red primary lies on (or just inside) the boundary in its direction.
   const TVector3 red = conv.MonitorRgbToJab({255, 0, 0});
   const TSphere sp = JabToSphere(red[0], red[1], red[2]);
-  const double r = gb.BoundaryRadiusAt(gb.SourceGamut, sp.hue, sp.elevation, sp.radius, 0);
+  const double r = gb.BoundaryRadiusAt(gb.SourceGamut(), sp.hue, sp.elevation, sp.radius, 0);
   EXPECT_NEAR(r, sp.radius, 0.05 * sp.radius);
 }
 
@@ -837,10 +839,68 @@ TEST(GamutSourceBuild, SameGridForEveryThreadCount) {
     SCOPED_TRACE(threads);
     GamutBoundary gb;
     gb.BuildRgbGamut(conv, threads);
-    EXPECT_EQ(std::memcmp(&gb.SourceGamut, &asFunction.SourceGamut, sizeof gb.SourceGamut), 0);
-    EXPECT_EQ(gb.SourceBlackJ, asFunction.SourceBlackJ);
+    EXPECT_EQ(std::memcmp(&gb.SourceGamut(), &asFunction.SourceGamut(), sizeof gb.SourceGamut()),
+              0);
+    EXPECT_EQ(gb.SourceBlackJ(), asFunction.SourceBlackJ());
     EXPECT_EQ(gb.PrinterBlackJ, asFunction.PrinterBlackJ);
   }
+}
+
+// A build on first use gives the grid and black of the build at start-up, whichever use comes
+// first and from however many threads; it sets the printer black at once as the build does,
+// and never undoes what was set after it was scheduled.
+TEST(GamutSourceBuild, OnFirstUseTheSameAsAtStartUp) {
+  Ciecam97s cam;
+  ColourConversions conv(cam);
+  GamutBoundary now;
+  now.BuildRgbGamut(conv, 4);
+  struct Case {
+    const char* name;
+    std::function<void(GamutBoundary&)> firstUse;
+  };
+  const Case cases[] = {
+      {"the grid", [](GamutBoundary& gb) { (void)std::as_const(gb).SourceGamut().segments[0]; }},
+      {"the black", [](GamutBoundary& gb) { (void)std::as_const(gb).SourceBlackJ(); }},
+      {"the grid to change", [](GamutBoundary& gb) { (void)gb.SourceGamut(); }},
+      {"eight threads at once",
+       [](GamutBoundary& gb) {
+         std::vector<std::thread> users;
+         for (int i = 0; i < 8; ++i)
+           users.emplace_back([&gb, i] {
+             if (i % 2)
+               (void)std::as_const(gb).SourceBlackJ();
+             else
+               (void)std::as_const(gb).SourceGamut().segments[std::size_t(i)];
+           });
+         for (std::thread& t : users) t.join();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GamutBoundary gb;
+    gb.BuildRgbGamutOnFirstUse(conv, 4);
+    EXPECT_EQ(gb.PrinterBlackJ, now.PrinterBlackJ);
+    gb.PrinterBlackJ = 61.5f;  // a profile's black, loaded before the source is used
+    c.firstUse(gb);
+    EXPECT_EQ(std::memcmp(&gb.SourceGamut(), &now.SourceGamut(), sizeof now.SourceGamut()), 0);
+    EXPECT_EQ(gb.SourceBlackJ(), now.SourceBlackJ());
+    EXPECT_EQ(gb.PrinterBlackJ, 61.5f);
+  }
+  // A value written through the first use stays: the build comes before it.
+  GamutBoundary edited;
+  edited.BuildRgbGamutOnFirstUse(conv, 4);
+  edited.SourceBlackJ() = 7.0f;
+  EXPECT_EQ(edited.SourceBlackJ(), 7.0f);
+  EXPECT_EQ(std::memcmp(&edited.SourceGamut(), &now.SourceGamut(), sizeof now.SourceGamut()), 0);
+  // A build at once after one was scheduled replaces it.
+  GamutBoundary rebuilt;
+  rebuilt.BuildRgbGamutOnFirstUse(conv, 4);
+  rebuilt.BuildRgbGamut(LinearModel);
+  GamutBoundary linear;
+  linear.BuildRgbGamut(LinearModel);
+  EXPECT_EQ(std::memcmp(&rebuilt.SourceGamut(), &linear.SourceGamut(), sizeof linear.SourceGamut()),
+            0);
+  EXPECT_EQ(rebuilt.SourceBlackJ(), linear.SourceBlackJ());
 }
 
 }  // namespace

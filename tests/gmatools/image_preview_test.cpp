@@ -82,10 +82,10 @@ TEST_F(GamutPlotTest, OutlineTakesEachSectorsFarthestBandAndPlacesItOnThePlot) {
         << s;
   }
   // A real grid: the ball's equator band (10) reaches out farthest in every sector.
-  gb.ResetGamut(gb.SourceGamut, 35);
-  const auto ball = GamutPlotOutline(gb.SourceGamut, 1000, 500);
+  gb.ResetGamut(gb.SourceGamut(), 35);
+  const auto ball = GamutPlotOutline(gb.SourceGamut(), 1000, 500);
   for (int s = 0; s <= kGamutLast; ++s) {
-    const TGamutSegment& equator = gb.SourceGamut.at(s, 10);
+    const TGamutSegment& equator = gb.SourceGamut().at(s, 10);
     EXPECT_EQ(ball[s], Point(500 + static_cast<int>(std::nearbyint(1000 * equator.a / 350)),
                              250 - static_cast<int>(std::nearbyint(500 * equator.b / 350))))
         << s;
@@ -205,7 +205,7 @@ TEST_F(GamutPlotTest, SizesFormatAndEmptyPlot) {
 // colour, the display's colours inside it, paper outside; outlines and axes on top.
 TEST_F(GamutPlotTest, PrinterRingAroundTheDisplayDisc) {
   MakeDisc(gb.PrinterGamut, 60);
-  MakeDisc(gb.SourceGamut, 30);
+  MakeDisc(gb.SourceGamut(), 30);
   const int W = 150, H = 150;
   const TBitmap plot = RenderGamutPlot(gb, conv, W, H);
   SavePngFile(plot, std::string(ZZ_BUILD_DIR) + "/gamut_plot_rings.png");
@@ -243,7 +243,7 @@ TEST_F(GamutPlotTest, PrinterRingAroundTheDisplayDisc) {
   // The printer outline is black at its vertices, the display outline navy at its own (those
   // off the axes).
   const auto printer = GamutPlotOutline(gb.PrinterGamut, W, H);
-  const auto display = GamutPlotOutline(gb.SourceGamut, W, H);
+  const auto display = GamutPlotOutline(gb.SourceGamut(), W, H);
   for (int s = 0; s <= kGamutLast; ++s) {
     EXPECT_EQ(plot.Pixel(printer[s].X, printer[s].Y), clBlack) << s;
     if (display[s].X != W / 2 && display[s].Y != H / 2) {
@@ -258,7 +258,7 @@ TEST_F(GamutPlotTest, PrinterRingAroundTheDisplayDisc) {
 // left; the printer outline is drawn in black over the display area.
 TEST_F(GamutPlotTest, PrinterInsideTheDisplayShowsOnlyItsOutline) {
   MakeDisc(gb.PrinterGamut, 30);
-  MakeDisc(gb.SourceGamut, 60);
+  MakeDisc(gb.SourceGamut(), 60);
   const int W = 150, H = 150;
   const TBitmap plot = RenderGamutPlot(gb, conv, W, H);
   const auto printer = GamutPlotOutline(gb.PrinterGamut, W, H);
@@ -279,7 +279,7 @@ TEST_F(GamutPlotTest, PrinterInsideTheDisplayShowsOnlyItsOutline) {
 // lies on the side of the plot its hue points to.
 TEST_F(GamutPlotTest, APrinterSpikeBeyondTheDisplayLiesInItsHueDirection) {
   MakeDisc(gb.PrinterGamut, 20);
-  MakeDisc(gb.SourceGamut, 40);
+  MakeDisc(gb.SourceGamut(), 40);
   // Sector 5 points up and slightly left (hue 94 degrees).
   SetSector(gb.PrinterGamut, 5, 150 * std::cos(CentreHue(5)), 150 * std::sin(CentreHue(5)));
   const int W = 300, H = 300;
@@ -303,7 +303,7 @@ TEST_F(GamutPlotTest, APrinterSpikeBeyondTheDisplayLiesInItsHueDirection) {
 // The display's own gamut from the monitor model and a smaller printer: the plot a user sees.
 TEST_F(GamutPlotTest, RealDisplayGamutIsDeterministic) {
   gb.BuildRgbGamut(conv);
-  gb.PrinterGamut = gb.SourceGamut;
+  gb.PrinterGamut = gb.SourceGamut();
   for (auto& seg : gb.PrinterGamut.segments) {
     seg.a *= 0.7f;
     seg.b *= 0.8f;

@@ -29,7 +29,7 @@ class ProfilePictureTest : public ::testing::Test {
  protected:
   ProfilePictureTest() {
     gb.BuildRgbGamut(conv);
-    sourceGamut = gb.SourceGamut;
+    sourceGamut = gb.SourceGamut();
   }
 
   // A profile whose gamut boundary is a ball of radius R about J = 50, with a compiled table
@@ -83,7 +83,7 @@ TEST_F(ProfilePictureTest, PreviewIsTheGamutPlotOfTheProfilesBoundary) {
   ASSERT_EQ(preview->Height(), 150);
   SavePngFile(*preview, std::string(ZZ_BUILD_DIR) + "/profile_preview.png");
   // The loading left the profile's ball in the printer grid and the display gamut alone.
-  EXPECT_EQ(gb.SourceGamut.segments[100].a, sourceGamut.segments[100].a);
+  EXPECT_EQ(gb.SourceGamut().segments[100].a, sourceGamut.segments[100].a);
   EXPECT_EQ(*preview, RenderGamutPlot(gb, conv, 150, 150));
   EXPECT_FALSE(info.ProfileLoaded());
   // The ball's equator (radius 42 units, 18 pixels) is the black printer outline.

@@ -406,7 +406,7 @@ TEST_F(GmaEditorTest, CancelledEmptyOrNonNumericPromptsChangeNothing) {
   rec().Anchors[5].HueParams[2] = -0.5;
   rec().Anchors[3].HueParams[0] = 0.125;
   const TGmaRecord before = rec();
-  const float sourceBlack = gb.SourceBlackJ;
+  const float sourceBlack = gb.SourceBlackJ();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t asked = ui().Inputs().size();
@@ -419,7 +419,7 @@ TEST_F(GmaEditorTest, CancelledEmptyOrNonNumericPromptsChangeNothing) {
     EXPECT_EQ(ui().Inputs().size(), asked + c.answers.size());
     EXPECT_TRUE(SameBytes(rec(), before));
     EXPECT_EQ(editor.Tolerance(), 0.0);
-    EXPECT_EQ(gb.SourceBlackJ, sourceBlack);
+    EXPECT_EQ(gb.SourceBlackJ(), sourceBlack);
   }
   // The prompts as they are asked.
   ui().AnswerInput("7");
@@ -565,12 +565,12 @@ TEST_F(GmaEditorTest, SmoothingAbortedAfterSixtySecondsKeepsWhatItChanged) {
 
 TEST_F(GmaEditorTest, CrtRebuildsTheDisplayGamutAndKeepsThePrinterBlack) {
   const TGamutGrid printer = gb.PrinterGamut;
-  for (TGamutSegment& s : gb.SourceGamut.segments) s.J = 50, s.a = 0, s.b = 0, s.Hits = 0;
+  for (TGamutSegment& s : gb.SourceGamut().segments) s.J = 50, s.a = 0, s.b = 0, s.Hits = 0;
   editor.btnCRT->UserClick();
   GamutBoundary fresh;
   fresh.BuildRgbGamut(conv);
-  EXPECT_EQ(std::memcmp(&fresh.SourceGamut, &gb.SourceGamut, sizeof fresh.SourceGamut), 0);
-  EXPECT_EQ(gb.SourceBlackJ, fresh.SourceBlackJ);
+  EXPECT_EQ(std::memcmp(&fresh.SourceGamut(), &gb.SourceGamut(), sizeof fresh.SourceGamut()), 0);
+  EXPECT_EQ(gb.SourceBlackJ(), fresh.SourceBlackJ());
   EXPECT_EQ(gb.PrinterBlackJ, 10.0f);
   EXPECT_EQ(std::memcmp(&printer, &gb.PrinterGamut, sizeof printer), 0);
   EXPECT_EQ(ui().Cursor(), crDefault);

@@ -160,7 +160,7 @@ TEST(SoftProofTexts, MosaicRunsUpTheSourceBoundaryFromBlackToWhite) {
       const double e = (k + 0.5) * std::numbers::pi / (n * n) - std::numbers::pi / 2;
       const TSphere s = JabToSphere(patches[k][0], patches[k][1], patches[k][2]);
       EXPECT_NEAR(s.elevation, e, 1e-9);
-      EXPECT_NEAR(s.radius, gb.BoundaryRadiusAt(gb.SourceGamut, 1.0, e, 300, 0), 1e-9);
+      EXPECT_NEAR(s.radius, gb.BoundaryRadiusAt(gb.SourceGamut(), 1.0, e, 300, 0), 1e-9);
     }
   }
 }

@@ -101,8 +101,12 @@ class CommandLineTest : public ::testing::Test {
   // Runs the host in the user's folder with `args`; its exit code, with standard output
   // and standard error kept for Out() and Err().
   int Zezivo(const std::string& args) {
-    const std::string command = "cd '" + work + "' && '" + ZZ_BUILD_DIR + "/zezivo' " + args +
-                                " >'" + env.root().file("stdout.txt") + "' 2>'" +
+    return ZezivoAt(std::string(ZZ_BUILD_DIR) + "/zezivo", args);
+  }
+  // The same with the host at `host` (a copy or a link of the build's).
+  int ZezivoAt(const std::string& host, const std::string& args) {
+    const std::string command = "cd '" + work + "' && '" + host + "' " + args + " >'" +
+                                env.root().file("stdout.txt") + "' 2>'" +
                                 env.root().file("stderr.txt") + "'";
     const int rc = std::system(command.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -429,6 +433,37 @@ TEST_F(QueueTest, AnInterruptedQueueJobIsCancelled) {
   ASSERT_EQ(states.size(), 1u);
   EXPECT_TRUE(states[0] == IPP_JSTATE_CANCELED || states[0] == IPP_JSTATE_ABORTED) << states[0];
   EXPECT_FALSE(fs::exists(cupsd.CaptureFile("ri2")));
+}
+
+// The host draws windows through the Qt renderer in its own folder, loaded on first use: found
+// when the host is started through a link from elsewhere; a host without it is a named error.
+TEST_F(CommandLineTest, WindowPicturesNeedTheRendererBesideTheHost) {
+  const std::string built = std::string(ZZ_BUILD_DIR) + "/zezivo";
+  fs::create_directories(work + "/bin");
+  fs::create_symlink(built, work + "/bin/zezivo");
+  fs::create_directories(work + "/alone");
+  fs::copy_file(built, work + "/alone/zezivo");
+  fs::permissions(work + "/alone/zezivo", fs::perms::owner_all, fs::perm_options::add);
+  struct Case {
+    std::string host;
+    int code;
+    const char* err;  // what stderr must hold
+  };
+  const Case cases[] = {
+      {built, 0, ""},
+      {work + "/bin/zezivo", 0, ""},
+      {work + "/alone/zezivo", 1, "zezivo_qt.so cannot be loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    fs::remove(work + "/status.png");
+    EXPECT_EQ(ZezivoAt(c.host, "screenshot status -o status.png"), c.code) << Err();
+    EXPECT_NE(Err().find(c.err), std::string::npos) << Err();
+    if (c.code == 0)
+      EXPECT_EQ(ReadText(work + "/status.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    else
+      EXPECT_FALSE(fs::exists(work + "/status.png"));
+  }
 }
 
 }  // namespace

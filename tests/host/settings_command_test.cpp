@@ -152,5 +152,66 @@ TEST_F(SettingsCommandTest, APresetStoredInOneRunIsThereInTheNext) {
   EXPECT_NE(chosen.out.find("\"PassCount\": 8"), std::string::npos) << chosen.out;
 }
 
+// The module draws its windows through the Qt renderer beside it, loaded on first use. A
+// module without it still starts and prints; a picture asked for is a named error, never a
+// crash nor a window that passes for cancelled.
+TEST_F(SettingsCommandTest, WindowPicturesNeedTheRendererBesideTheModule) {
+  const std::string built = std::string(ZZ_BUILD_DIR) + "/Zezivo_DE2_130.dev";
+  const std::string alone = env.root().file("alone");
+  std::filesystem::create_directories(alone);
+  std::filesystem::copy_file(built, alone + "/Zezivo_DE2_130.dev");
+  struct Case {
+    const char* name;
+    std::string module;
+    bool display;  // QT_QPA_PLATFORM set: the module opens Qt when it starts
+    int exit;
+    const char* err;  // what stderr must hold
+    bool pictures;
+  };
+  const Case cases[] = {
+      {"beside its renderer", built, false, 0, "", true},
+      {"beside its renderer, with a display", built, true, 0, "", true},
+      {"alone", alone + "/Zezivo_DE2_130.dev", false, 2, "Zezivo_DE2_130_qt.so cannot be loaded",
+       false},
+      {"alone, with a display", alone + "/Zezivo_DE2_130.dev", true, 2,
+       "Zezivo_DE2_130_qt.so cannot be loaded", false},
+  };
+  const char* savedPlatform = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = savedPlatform ? savedPlatform : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shots =
+        env.root().file(std::string("shots-") + (c.pictures ? "1" : "0") + (c.display ? "d" : ""));
+    setenv("ZEZIVO_MODULE", c.module.c_str(), 1);
+    if (c.display)
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else
+      unsetenv("QT_QPA_PLATFORM");
+    const TRun run = Zezivo({"--screenshots", shots});
+    unsetenv("ZEZIVO_MODULE");
+    EXPECT_EQ(run.exit, c.exit) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    std::vector<std::string> written;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) written.push_back(line);
+    if (!c.pictures) {
+      EXPECT_FALSE(std::filesystem::exists(shots) && !std::filesystem::is_empty(shots));
+      continue;
+    }
+    // One picture a page, then the result.
+    ASSERT_GE(written.size(), 3u) << run.out;
+    EXPECT_EQ(written.back(), "Cancel");
+    written.pop_back();
+    for (const std::string& path : written) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(ReadText(path).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
+  }
+  if (savedPlatform)
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  else
+    unsetenv("QT_QPA_PLATFORM");
+}
+
 }  // namespace
 }  // namespace zezivo::host

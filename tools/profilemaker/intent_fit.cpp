@@ -451,7 +451,7 @@ struct TShadowCurve {
 };
 constexpr double kToeLift2 = 6.0, kToeLift10 = 10.0, kToeFullDepth = 10.0;
 TShadowCurve FitShadowCurve(FitUnits& units, const TGmaRecord& accurate, double printerBlackJ) {
-  const double sb = units.boundary.SourceBlackJ;
+  const double sb = units.boundary.SourceBlackJ();
   const double depth = std::clamp((printerBlackJ - sb) / kToeFullDepth, 0.0, 1.0);
   std::vector<double> want;
   for (int J = 25; J < 100; J += 5) want.push_back(units.PreMappedJ(accurate, {double(J), 0, 0}));
@@ -755,7 +755,7 @@ TIntentFit FitIntentRecords(const TGamutGrid& printerGamut, double printerBlackJ
   accurate.Contrast = 0.4;
   accurate.Gamma = 0.0;
   accurate.Saturation = 0.5;
-  accurate.Brightness = (units.boundary.SourceBlackJ + 25.0 - printerBlackJ) / 50.0;
+  accurate.Brightness = (units.boundary.SourceBlackJ() + 25.0 - printerBlackJ) / 50.0;
   // The knee at 0.99: a printable colour near the boundary stays where it is (at 0.95 the
   // last twentieth of the way to the boundary was squeezed, which moved the printer's own
   // saturated colours by up to a few ΔE2000 on papers with a small gamut); what lies beyond

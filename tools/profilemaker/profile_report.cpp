@@ -182,8 +182,8 @@ double ProfileReport::PrinterChroma(double J, double hue) const {
 
 double ProfileReport::DisplayChroma(double J, double hue) const {
   const TSphere p = JabToSphere(J, 10.0 * std::cos(hue), 10.0 * std::sin(hue));
-  return std::max(0.0, BoundaryDistanceOnRay(boundary_.SourceGamut, hue, p.elevation, p.radius, J,
-                                             boundary_.SourceBlackJ));
+  return std::max(0.0, BoundaryDistanceOnRay(boundary_.SourceGamut(), hue, p.elevation, p.radius, J,
+                                             boundary_.SourceBlackJ()));
 }
 
 void ProfileReport::DrawSlice(TCanvas& c, const TRect& box, double J) const {
@@ -231,7 +231,7 @@ void ProfileReport::DrawAnchors(TCanvas& c, const TRect& box) const {
     double cp = 0.0, cd = 0.0;
     for (int t = 1; t < kGamutLast; ++t) {
       const TJab p = BoundaryPointAtRow(t, boundary_.PrinterGamut, h);
-      const TJab d = BoundaryPointAtRow(t, boundary_.SourceGamut, h);
+      const TJab d = BoundaryPointAtRow(t, boundary_.SourceGamut(), h);
       cp = std::max(cp, std::hypot(p.a, p.b));
       cd = std::max(cd, std::hypot(d.a, d.b));
     }

@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/qt/qt_internal.h"
+#include "platform/ui/qt/qt_library.h"
 
 namespace zezivo {
 
@@ -16,18 +17,13 @@ bool EnvSet(const char* name) {
   return v && *v;
 }
 
-// Set in the environment when the process itself chose the offscreen platform for pictures
-// of its windows: that is no display a person could see windows on. The environment, not a
-// variable, because the module and the host may each hold a copy of this code.
-constexpr char kOwnOffscreen[] = "ZEZIVO_OWN_OFFSCREEN";
-
 // The Qt application of the process, made on first need and kept for the process's life
 // (Qt allows one, and widgets made later need it).
 QApplication* QtApp(bool offscreen) {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
   if (offscreen && !EnvSet("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv(kOwnOffscreen, "1");
+    qputenv(kOwnOffscreenVariable, "1");
   }
   static int argc = 1;
   static char name[] = "zezivo";
@@ -37,11 +33,6 @@ QApplication* QtApp(bool offscreen) {
 }
 
 }  // namespace
-
-bool QtDisplayAvailable() {
-  return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") ||
-         (EnvSet("QT_QPA_PLATFORM") && !EnvSet(kOwnOffscreen));
-}
 
 struct TQtSession::Impl {
   std::unique_ptr<TRenderer> previous;

@@ -317,7 +317,7 @@ TEST(PhotoShadowsTest, PhotoRecordLiftsTheShadowsOffAPaleBlack) {
   boundary.BuildRgbGamut(conversions);
   boundary.PrinterGamut = grid;
   boundary.PrinterBlackJ = float(blackJ);
-  ASSERT_GT(blackJ, boundary.SourceBlackJ + 10.0) << "the accurate record crushes the shadows";
+  ASSERT_GT(blackJ, boundary.SourceBlackJ() + 10.0) << "the accurate record crushes the shadows";
   GamutTransform transform(boundary);
   transform.LcMapEnabled = true;
   const auto mappedJ = [&](int record, int grey) {
