@@ -72,7 +72,7 @@ class TiffDecoder : public TImageSource {
     if (!tiled_ && !separate_ && Plain() &&
         scanline_.size() == static_cast<std::size_t>(info.width) * spp_) {
       // A plain row is what the reader delivers: libtiff writes it where it goes.
-      if (TIFFReadScanline(tif_.get(), out, static_cast<uint32_t>(row_), 0) < 0)
+      if (TiffLibrary().TIFFReadScanline(tif_.get(), out, static_cast<uint32_t>(row_), 0) < 0)
         Fail("damaged TIFF file");
       ++row_;
       return;
