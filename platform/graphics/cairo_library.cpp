@@ -1,8 +1,7 @@
 #include "platform/graphics/cairo_library.h"
 
-#include <dlfcn.h>
-
 #include "platform/core/errors.h"
+#include "platform/core/shared_library.h"
 
 namespace zezivo {
 
@@ -16,19 +15,14 @@ const char* FontconfigLibraryFile() {
 namespace {
 
 void* Open(const std::string& file, std::string& error) {
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    error = "the drawing library " + file + " cannot be loaded (" + (why ? why : "unknown reason") +
-            ")";
-  }
+  std::string why;
+  void* handle = OpenSharedLibrary(file, why);
+  if (!handle) error = "the drawing library " + file + " cannot be loaded (" + why + ")";
   return handle;
 }
 
 }  // namespace
 
-// A library once loaded stays loaded, also one that did not serve: unloading a library whose
-// start-up allocated would lose that memory.
 bool LoadCairoLibrary(const std::string& cairoFile, const std::string& fontconfigFile,
                       TCairoLibrary& library, std::string& error) {
   error.clear();
@@ -37,17 +31,16 @@ bool LoadCairoLibrary(const std::string& cairoFile, const std::string& fontconfi
   void* fontconfig = Open(fontconfigFile, error);
   if (!fontconfig) return false;
   TCairoLibrary loaded;
-  std::string missing;
-#define ZZ_DRAWING_BIND(handle, name)                                          \
-  loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(handle, #name)); \
-  if (!loaded.name) missing += (missing.empty() ? "" : ", ") + std::string(#name);
-#define ZZ_CAIRO_BIND(name) ZZ_DRAWING_BIND(cairo, name)
-#define ZZ_FONTCONFIG_BIND(name) ZZ_DRAWING_BIND(fontconfig, name)
+  TFunctionBinder cairoBinder(cairo), fontconfigBinder(fontconfig);
+#define ZZ_CAIRO_BIND(name) cairoBinder.Bind(loaded.name, #name);
+#define ZZ_FONTCONFIG_BIND(name) fontconfigBinder.Bind(loaded.name, #name);
   ZZ_CAIRO_FUNCTIONS(ZZ_CAIRO_BIND)
   ZZ_FONTCONFIG_FUNCTIONS(ZZ_FONTCONFIG_BIND)
 #undef ZZ_FONTCONFIG_BIND
 #undef ZZ_CAIRO_BIND
-#undef ZZ_DRAWING_BIND
+  std::string missing = cairoBinder.Missing;
+  if (!fontconfigBinder.Missing.empty())
+    missing += (missing.empty() ? "" : ", ") + fontconfigBinder.Missing;
   if (!missing.empty()) {
     error = "the drawing libraries " + cairoFile + " and " + fontconfigFile + " lack " + missing;
     return false;

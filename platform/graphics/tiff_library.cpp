@@ -1,8 +1,7 @@
 #include "platform/graphics/tiff_library.h"
 
-#include <dlfcn.h>
-
 #include "platform/core/errors.h"
+#include "platform/core/shared_library.h"
 
 namespace zezivo {
 
@@ -10,26 +9,21 @@ const char* TiffLibraryFile() {
   return ZZ_TIFF_SONAME;
 }
 
-// A library once loaded stays loaded, also one that did not serve: unloading a library whose
-// start-up allocated would lose that memory.
 bool LoadTiffLibrary(const std::string& file, TTiffLibrary& library, std::string& error) {
   error.clear();
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  void* handle = OpenSharedLibrary(file, why);
   if (!handle) {
-    const char* why = dlerror();
-    error =
-        "the TIFF library " + file + " cannot be loaded (" + (why ? why : "unknown reason") + ")";
+    error = "the TIFF library " + file + " cannot be loaded (" + why + ")";
     return false;
   }
   TTiffLibrary loaded;
-  std::string missing;
-#define ZZ_TIFF_BIND(name)                                                     \
-  loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(handle, #name)); \
-  if (!loaded.name) missing += (missing.empty() ? "" : ", ") + std::string(#name);
+  TFunctionBinder binder(handle);
+#define ZZ_TIFF_BIND(name) binder.Bind(loaded.name, #name);
   ZZ_TIFF_FUNCTIONS(ZZ_TIFF_BIND)
 #undef ZZ_TIFF_BIND
-  if (!missing.empty()) {
-    error = "the TIFF library " + file + " lacks " + missing;
+  if (!binder.Missing.empty()) {
+    error = "the TIFF library " + file + " lacks " + binder.Missing;
     return false;
   }
   library = loaded;

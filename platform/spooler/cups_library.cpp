@@ -1,8 +1,8 @@
 #include "platform/spooler/cups_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/core/shared_library.h"
 
 namespace zezivo {
 
@@ -14,26 +14,21 @@ TSpoolerError Unavailable(const std::string& text) {
 
 }  // namespace
 
-// A library once loaded stays loaded, also one that did not serve: unloading a library whose
-// start-up allocated would lose that memory.
 bool LoadCupsLibrary(const std::string& file, TCupsLibrary& library, TSpoolerError& error) {
   error = {};
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  void* handle = OpenSharedLibrary(file, why);
   if (!handle) {
-    const char* why = dlerror();
-    error = Unavailable("The print system library " + file + " cannot be loaded (" +
-                        (why ? why : "unknown reason") + ").");
+    error = Unavailable("The print system library " + file + " cannot be loaded (" + why + ").");
     return false;
   }
   TCupsLibrary loaded;
-  std::string missing;
-#define ZZ_CUPS_BIND(name)                                                     \
-  loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(handle, #name)); \
-  if (!loaded.name) missing += (missing.empty() ? "" : ", ") + std::string(#name);
+  TFunctionBinder binder(handle);
+#define ZZ_CUPS_BIND(name) binder.Bind(loaded.name, #name);
   ZZ_CUPS_FUNCTIONS(ZZ_CUPS_BIND)
 #undef ZZ_CUPS_BIND
-  if (!missing.empty()) {
-    error = Unavailable("The print system library " + file + " lacks " + missing + ".");
+  if (!binder.Missing.empty()) {
+    error = Unavailable("The print system library " + file + " lacks " + binder.Missing + ".");
     return false;
   }
   library = loaded;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/errors.h"
+#include "platform/core/shared_library.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/qt/qt_library.h"
@@ -50,14 +51,14 @@ std::string LibraryPath() {
 const TQtLibrary* Load() {
   const std::string path = LibraryPath();
   // Never unloaded: Qt cannot be started twice in a process.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
+  std::string why;
+  void* handle = OpenSharedLibrary(path, why);
+  if (!handle)
     throw ZSystemError("The windows cannot be shown: the Qt renderer " + path +
-                       " cannot be loaded (" + (why ? why : "unknown reason") + ").");
-  }
+                       " cannot be loaded (" + why + ").");
   // The table is checked first; only a library of this build gets the application.
-  auto entry = reinterpret_cast<TQtLibraryEntry>(dlsym(handle, kQtLibraryEntry));
+  TQtLibraryEntry entry = nullptr;
+  TFunctionBinder(handle).Bind(entry, kQtLibraryEntry);
   const TQtLibrary* table = entry ? entry(nullptr) : nullptr;
   if (!table || table->TableSize != sizeof(TQtLibrary) ||
       table->ApplicationSize != sizeof(TApplication) || table->FormSize != sizeof(TForm) ||
