@@ -1,7 +1,6 @@
 // The row pipeline behind the engine's PrintRow: the same printer file for 1, 2 and 16
 // threads for every method, ink set and dot size; rows written in order through the engine;
 // a failure in a worker reaches the job's thread; a job dropped mid-way leaves no file.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -16,6 +15,7 @@
 #include "engine/row_pipeline.h"
 #include "platform/core/errors.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/process_threads.h"
 
 namespace zezivo {
 namespace {
@@ -222,27 +222,17 @@ TEST(RowPipelineTest, FailureInAWorkerReachesTheJob) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-int ThreadsOfProcess() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
-
 // An engine destroyed in the middle of a job (the job was abandoned) stops its workers and
 // leaves no printer file.
 TEST(RowPipelineTest, AbandonedJobLeavesNoThreadAndNoFile) {
   test::ScratchFolder folder;
-  const int before = ThreadsOfProcess();
+  const int before = test::ThreadsOfProcess();
   const std::string path = folder.Path("job.prn");
   {
     Screening screening;
     auto engine = test::MakeEngine(screening, {.DitherMode = 0, .Width = 2000});
     engine->SetRowThreads(8);
-    EXPECT_EQ(ThreadsOfProcess(), before + 8);
+    EXPECT_EQ(test::ThreadsOfProcess(), before + 8);
     ASSERT_TRUE(engine->Open(-1, "job", path));
     engine->WriteHeader();
     for (int r = 0; r < 30; ++r) {
@@ -250,7 +240,7 @@ TEST(RowPipelineTest, AbandonedJobLeavesNoThreadAndNoFile) {
       engine->PrintRow(*engine->Row);
     }
   }
-  EXPECT_EQ(ThreadsOfProcess(), before);
+  EXPECT_EQ(test::ThreadsOfProcessSettled(before), before);
   EXPECT_TRUE(folder.Names().empty());
 }
 

@@ -1,7 +1,6 @@
 // The job's thread count (ZEZIVO_THREADS, the registry value, the cores) and print jobs with
 // worker threads: the same printer file and status texts as on one thread, also for a job
 // stopped mid-way and a job whose writes fail; no thread is left when the job is finalised.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,6 +19,7 @@
 #include "plugin/job_threads.h"
 #include "plugin/module.h"
 #include "profiles/upaths.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/temp_dir.h"
 
 namespace zezivo {
@@ -30,16 +30,6 @@ using Bytes = std::vector<uint8_t>;
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-int ThreadsOfProcess() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
 }
 
 // Sets or clears ZEZIVO_THREADS for the life of the object.
@@ -184,7 +174,8 @@ class JobThreadsJobTest : public ::testing::Test {
     result.bytesSent = module.JobSettings().BytesSent;
     module.FinalizePrintJob();
     result.file = ReadBytes(path);
-    EXPECT_EQ(ThreadsOfProcess(), threadsBefore) << "a worker outlived the job";
+    EXPECT_EQ(test::ThreadsOfProcessSettled(threadsBefore), threadsBefore)
+        << "a worker outlived the job";
     return result;
   }
 
@@ -206,7 +197,7 @@ class JobThreadsJobTest : public ::testing::Test {
 
   void SetUp() override {
     module.ShowMessage = [](const std::string&) {};
-    threadsBefore = ThreadsOfProcess();
+    threadsBefore = test::ThreadsOfProcess();
   }
 
   test::IsolatedEnvironment env;
